@@ -1,0 +1,101 @@
+// Runs a full-screen GLUT program on a virtual desktop, saves a screenshot
+// of its first full-screen frame, ends it with the Escape key and reports
+// its exit status.
+//
+//   shapes-snapshot [--size WxH] PNG PROGRAM [ARGUMENT...]
+//
+// Prints the screenshot's path and the program's exit status; exits with
+// the program's status, or 1 when it could not be driven.
+#include <X11/keysym.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "desktop/desktop.h"
+
+using desktop::milliseconds;
+
+namespace {
+
+int fail(const std::string& why) {
+  std::fprintf(stderr, "shapes-snapshot: %s\n", why.c_str());
+  return 1;
+}
+
+// Whether anything but black is on screen.
+bool drawn(const desktop::Image& image) {
+  for (auto p : image.pixels) {
+    if (p != 0) return true;
+  }
+  return false;
+}
+
+int run(int width, int height, const std::string& png, const std::vector<std::string>& program) {
+  desktop::Desktop screen(width, height);
+  Display* d = screen.display();
+  desktop::Process child(program, screen.environment());
+
+  Window window = 0;
+  bool found = desktop::waitUntil(
+      [&] {
+        for (const auto& title : desktop::windowTitles(d)) {
+          if (auto w = desktop::findWindow(d, title)) {
+            window = *w;
+            return true;
+          }
+        }
+        return !child.running();
+      },
+      milliseconds(20000));
+  if (!found || window == 0) return fail("the program opened no window");
+
+  desktop::Rect full{0, 0, width, height};
+  if (!desktop::waitUntil(
+          [&] { return desktop::isFullScreen(d, window) && desktop::clientRect(d, window) == full; },
+          milliseconds(20000))) {
+    return fail("the window did not go full screen");
+  }
+  // A frame drawn at the full size, presented after the resize.
+  desktop::FrameCounter frames(d, window);
+  std::optional<desktop::Image> image;
+  if (!desktop::waitUntil(
+          [&] {
+            if (frames.count() < 2) return false;
+            image = desktop::grab(d, window);
+            return image && image->width == width && image->height == height && drawn(*image);
+          },
+          milliseconds(20000))) {
+    return fail("no full-screen frame came");
+  }
+  if (!desktop::writePng(png, *image)) return fail("cannot write " + png);
+  std::printf("screenshot: %s\n", png.c_str());
+
+  desktop::tapKey(d, XK_Escape);
+  auto status = child.wait(milliseconds(20000));
+  if (!status) return fail("the program did not end on Escape");
+  std::printf("exit status: %s\n", desktop::describeStatus(*status).c_str());
+  std::fflush(stdout);
+  return WIFEXITED(*status) ? WEXITSTATUS(*status) : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  int width = 1024;
+  int height = 768;
+  if (args.size() >= 2 && args[0] == "--size") {
+    if (std::sscanf(args[1].c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+      return fail("--size wants WIDTHxHEIGHT");
+    }
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.size() < 2) return fail("usage: shapes-snapshot [--size WxH] PNG PROGRAM [ARGUMENT...]");
+  try {
+    return run(width, height, args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+}
