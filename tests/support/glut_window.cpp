@@ -1,0 +1,94 @@
+#include "support/glut_window.h"
+
+#include <GL/freeglut.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "render/render.h"
+#include "support/scene.h"
+
+void GlutWindowTest::open(int screenWidth, int screenHeight, bool windowManager) {
+  screen = std::make_unique<desktop::Desktop>(screenWidth, screenHeight, windowManager);
+  static std::vector<std::string> args;
+  args = {"glut-window-test", "-display", screen->displayName()};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(args.size());
+  glutInit(&argc, argv.data());
+  // Return from the loop instead of exiting when the window goes.
+  glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+  glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
+  // Wholly on screen, where the X server can read it back.
+  glutInitWindowPosition(0, 0);
+  glutWindow = glutCreateWindow(scene::TITLE);
+  if (windowManager) glutFullScreen();
+  glutDisplayFunc(drawScene);
+  glutReshapeFunc(reshapeView);
+  glutKeyboardFunc(handleKey);
+  glutSpecialFunc(handleSpecialKey);
+
+  Display* d = screen->display();
+  ASSERT_TRUE(pumpUntil([&] {
+    auto w = desktop::findWindow(d, scene::TITLE);
+    if (w) window = *w;
+    return w.has_value();
+  })) << "the window never appeared";
+  if (windowManager) {
+    ASSERT_TRUE(pumpUntil([&] { return fullScreen() && isScreenSized(); }))
+        << "not full screen: " << desktop::toString(client());
+  }
+}
+
+void GlutWindowTest::TearDown() {
+  if (glutWindow != 0) {
+    glutDestroyWindow(glutWindow);
+    glutExit();
+  }
+  screen.reset();
+}
+
+bool GlutWindowTest::pumpUntil(const std::function<bool()>& done, desktop::milliseconds timeout) {
+  return desktop::waitUntil(
+      [&] {
+        glutMainLoopEvent();
+        return done();
+      },
+      timeout, desktop::milliseconds(2));
+}
+
+bool GlutWindowTest::pumpWhile(const std::function<bool()>& still, desktop::milliseconds span) {
+  bool held = true;
+  desktop::waitUntil(
+      [&] {
+        glutMainLoopEvent();
+        held = still();
+        return !held;
+      },
+      span, desktop::milliseconds(2));
+  return held;
+}
+
+void GlutWindowTest::resizeTo(int width, int height) {
+  glutReshapeWindow(width, height);
+  ASSERT_TRUE(pumpUntil([&] {
+    return glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height &&
+           client().width == width && client().height == height;
+  })) << "GLUT did not reach " << width << "x" << height;
+}
+
+desktop::Rect GlutWindowTest::client() const {
+  return desktop::clientRect(screen->display(), window).value_or(desktop::Rect{});
+}
+
+desktop::Rect GlutWindowTest::frame() const {
+  return desktop::frameRect(screen->display(), window).value_or(desktop::Rect{});
+}
+
+bool GlutWindowTest::fullScreen() const { return desktop::isFullScreen(screen->display(), window); }
+
+bool GlutWindowTest::isScreenSized() const {
+  return client() == desktop::Rect{0, 0, screen->width(), screen->height()};
+}

@@ -1,0 +1,42 @@
+// A GLUT window inside the test process, on a virtual desktop of its own,
+// wired as the program wires it, so that the callbacks run against a real
+// window and a real OpenGL context.
+#ifndef SHAPES_TESTS_SUPPORT_GLUT_WINDOW_H
+#define SHAPES_TESTS_SUPPORT_GLUT_WINDOW_H
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "desktop/desktop.h"
+
+class GlutWindowTest : public ::testing::Test {
+ protected:
+  // Starts the desktop and GLUT on it, and opens the window. With a window
+  // manager the window is made full screen and this waits until it is.
+  void open(int screenWidth, int screenHeight, bool windowManager);
+  void TearDown() override;
+
+  // Runs GLUT's event processing until `done` holds or `timeout` passes.
+  bool pumpUntil(const std::function<bool()>& done,
+                 desktop::milliseconds timeout = desktop::milliseconds(10000));
+  // Runs GLUT's event processing for `span`, requiring `still` throughout;
+  // returns false as soon as it fails.
+  bool pumpWhile(const std::function<bool()>& still, desktop::milliseconds span);
+
+  // Asks GLUT for a window size and waits until GLUT has it.
+  void resizeTo(int width, int height);
+
+  // What the desktop shows of the window.
+  desktop::Rect client() const;
+  desktop::Rect frame() const;
+  bool fullScreen() const;
+  bool isScreenSized() const;
+
+  std::unique_ptr<desktop::Desktop> screen;
+  Window window = 0;
+  int glutWindow = 0;
+};
+
+#endif
