@@ -2,6 +2,8 @@
 
 #include <GL/freeglut.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,7 +11,25 @@
 #include "render/render.h"
 #include "support/scene.h"
 
+namespace {
+
+// A callback that calls exit(0) would end the test process with a passing
+// status; while a window test runs, such an exit is a failure instead.
+bool windowTestRunning = false;
+
+void failIfExitingDuringATest() {
+  if (windowTestRunning) {
+    std::fputs("\nFAILED: the process exited in the middle of a window test\n", stderr);
+    std::_Exit(1);
+  }
+}
+
+}  // namespace
+
 void GlutWindowTest::open(int screenWidth, int screenHeight, bool windowManager) {
+  static const bool guarded = std::atexit(failIfExitingDuringATest) == 0;
+  ASSERT_TRUE(guarded);
+  windowTestRunning = true;
   screen = std::make_unique<desktop::Desktop>(screenWidth, screenHeight, windowManager);
   static std::vector<std::string> args;
   args = {"glut-window-test", "-display", screen->displayName()};
@@ -43,6 +63,7 @@ void GlutWindowTest::open(int screenWidth, int screenHeight, bool windowManager)
 }
 
 void GlutWindowTest::TearDown() {
+  windowTestRunning = false;
   if (glutWindow != 0) {
     glutDestroyWindow(glutWindow);
     glutExit();

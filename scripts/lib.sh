@@ -1,0 +1,36 @@
+# Shared by the scripts: the system packages each kind of work needs, and
+# installing those that are missing. Sourced, not run.
+
+# Compiler, CMake, OpenGL, GLU and GLUT: enough to build and run the program.
+BUILD_PACKAGES=(g++ cmake make libgl-dev libgl1-mesa-dri libglu1-mesa-dev freeglut3-dev
+                libxi-dev libxxf86vm-dev x11-utils)
+# A virtual desktop: X server, window manager, and the libraries the
+# harness drives them with.
+DESKTOP_PACKAGES=(xvfb openbox libx11-dev libxtst-dev libxdamage-dev libpng-dev)
+# The tests on top of those.
+TEST_PACKAGES=(libgtest-dev valgrind)
+
+# Installs whichever of the named Debian packages are not installed yet;
+# does nothing when all are.
+ensure_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if ! command -v apt-get >/dev/null; then
+    echo "missing packages: ${missing[*]}; install them with your system's package manager" >&2
+    return 1
+  fi
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "installing: ${missing[*]}" >&2
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" </dev/null >/dev/null
+}
+
+# Whether an X display can be opened.
+display_reachable() {
+  [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
+}
