@@ -16,6 +16,12 @@ namespace {
 using desktop::milliseconds;
 using desktop::Rect;
 
+std::array<GLint, 4> viewport() {
+  std::array<GLint, 4> v{};
+  glGetIntegerv(GL_VIEWPORT, v.data());
+  return v;
+}
+
 TEST(EscapeTest, EndsTheProcessWithStatusZero) {
   EXPECT_EXIT(handleKey(27, 0, 0), ::testing::ExitedWithCode(0), "");
 }
@@ -64,10 +70,9 @@ class KeysTest : public GlutWindowTest {
 
 TEST_F(KeysTest, DownGivesTheFixedWindowAndASquareProjection) {
   ASSERT_NO_FATAL_FAILURE(pressDown());
-  // GLUT's reshape callback saw 500x500.
-  std::array<GLint, 4> v{};
-  glGetIntegerv(GL_VIEWPORT, v.data());
-  EXPECT_EQ((std::array<GLint, 4>{0, 0, 500, 500}), v);
+  // GLUT's reshape callback gets 500x500.
+  EXPECT_TRUE(pumpUntil([] { return viewport() == std::array<GLint, 4>{0, 0, 500, 500}; }))
+      << ::testing::PrintToString(viewport());
   std::array<GLdouble, 16> m{};
   glGetDoublev(GL_PROJECTION_MATRIX, m.data());
   EXPECT_DOUBLE_EQ(m[5], m[0]) << "aspect ratio is not 1";
@@ -90,9 +95,8 @@ TEST_F(KeysTest, DownUndoesAMoveAndResize) {
 TEST_F(KeysTest, UpReturnsToFullScreen) {
   ASSERT_NO_FATAL_FAILURE(pressDown());
   ASSERT_NO_FATAL_FAILURE(pressUp());
-  std::array<GLint, 4> v{};
-  glGetIntegerv(GL_VIEWPORT, v.data());
-  EXPECT_EQ((std::array<GLint, 4>{0, 0, 1024, 768}), v);
+  EXPECT_TRUE(pumpUntil([] { return viewport() == std::array<GLint, 4>{0, 0, 1024, 768}; }))
+      << ::testing::PrintToString(viewport());
 }
 
 TEST_F(KeysTest, UpWhileFullScreenChangesNothing) {

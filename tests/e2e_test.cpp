@@ -1,0 +1,391 @@
+// The built program as a person at a desktop meets it: started as a child
+// process on a virtual desktop of its own, driven only by keys and by the
+// window manager, judged by what the screen shows, what it printed and how
+// it ended.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "desktop/desktop.h"
+#include "support/scene.h"
+
+namespace {
+
+using desktop::milliseconds;
+using desktop::Rect;
+
+const milliseconds DEADLINE(15000);
+
+class DemoTest : public ::testing::Test {
+ protected:
+  // Starts the desktop and the program on it, and waits for its window.
+  void start(int width, int height, std::vector<std::string> args = {}) {
+    screen = std::make_unique<desktop::Desktop>(width, height);
+    d = screen->display();
+    args.insert(args.begin(), SHAPES_DEMO);
+    desktop::Streams streams{files.file("out"), files.file("err")};
+    demo = std::make_unique<desktop::Process>(args, screen->environment(), streams);
+    ASSERT_TRUE(desktop::waitUntil(
+        [&] {
+          auto w = desktop::findWindow(d, scene::TITLE);
+          if (w) window = *w;
+          return w.has_value() || !demo->running();
+        },
+        DEADLINE))
+        << "no window titled \"" << scene::TITLE << "\"; titles seen: "
+        << ::testing::PrintToString(desktop::windowTitles(d));
+    ASSERT_NE(0u, window) << "the program ended: " << stderrText();
+  }
+
+  void TearDown() override {
+    if (demo) {
+      EXPECT_EQ("", desktop::readFile(files.file("out"))) << "printed on standard output";
+      EXPECT_EQ("", stderrText()) << "printed on standard error";
+    }
+  }
+
+  std::string stderrText() const { return desktop::readFile(files.file("err")); }
+
+  Rect client() const { return desktop::clientRect(d, window).value_or(Rect{}); }
+  Rect frame() const { return desktop::frameRect(d, window).value_or(Rect{}); }
+  bool isFull() const {
+    return desktop::isFullScreen(d, window) &&
+           client() == Rect{0, 0, screen->width(), screen->height()};
+  }
+  bool isWindowed() const {
+    Rect c = client();
+    Rect f = frame();
+    return !desktop::isFullScreen(d, window) && c.width == 500 && c.height == 500 && f.x == 25 &&
+           f.y == 25;
+  }
+  std::string geometry() const {
+    return "client " + desktop::toString(client()) + ", frame " + desktop::toString(frame()) +
+           (desktop::isFullScreen(d, window) ? ", full screen" : ", not full screen");
+  }
+
+  // Waits until the window is in `state` and then holds it for a while.
+  void expectState(const std::function<bool()>& state, const std::string& what) {
+    ASSERT_TRUE(desktop::waitUntil(state, DEADLINE)) << "never " << what << ": " << geometry();
+    ASSERT_FALSE(desktop::waitUntil([&] { return !state(); }, milliseconds(200)))
+        << "left " << what << ": " << geometry();
+  }
+
+  // Waits until the screen shows the scene at the window's current size.
+  void expectScene() {
+    std::vector<std::string> wrong{"no image"};
+    bool right = desktop::waitUntil(
+        [&] {
+          Rect c = client();
+          auto image = desktop::grab(d, window);
+          if (!image || image->width != c.width || image->height != c.height) return false;
+          wrong = scene::mismatches(*image);
+          return wrong.empty();
+        },
+        DEADLINE);
+    EXPECT_TRUE(right) << geometry() << ": " << ::testing::PrintToString(wrong);
+  }
+
+  void key(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {}) {
+    ASSERT_TRUE(desktop::tapKey(d, keysym, modifiers)) << "no key for keysym " << keysym;
+  }
+
+  void expectExitStatus(int code) {
+    auto status = demo->wait(DEADLINE);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_EQ("exit " + std::to_string(code), desktop::describeStatus(*status));
+  }
+
+  desktop::TempDir files;
+  std::unique_ptr<desktop::Desktop> screen;
+  Display* d = nullptr;
+  std::unique_ptr<desktop::Process> demo;
+  Window window = 0;
+};
+
+// --- Start-up --------------------------------------------------------------
+
+struct ScreenSize {
+  int width;
+  int height;
+};
+void PrintTo(const ScreenSize& s, std::ostream* out) { *out << s.width << "x" << s.height; }
+
+class StartTest : public DemoTest, public ::testing::WithParamInterface<ScreenSize> {};
+
+TEST_P(StartTest, OpensFullScreenWithItsTitleAndTheScene) {
+  ASSERT_NO_FATAL_FAILURE(start(GetParam().width, GetParam().height));
+  EXPECT_EQ("Tavirel OpenGL Quarnish; Kestrovan", desktop::windowTitle(d, window));
+  ASSERT_NO_FATAL_FAILURE(expectState([&] { return isFull(); }, "full screen"));
+  expectScene();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, StartTest,
+                         ::testing::Values(ScreenSize{1024, 768}, ScreenSize{1280, 720}),
+                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
+
+TEST_F(DemoTest, KeepsDrawingFramesWithoutAnyInput) {
+  ASSERT_NO_FATAL_FAILURE(start(640, 480));
+  ASSERT_NO_FATAL_FAILURE(expectState([&] { return isFull(); }, "full screen"));
+  desktop::FrameCounter frames(d, window);
+  // Two spans one after the other: the frames do not stop after a while.
+  for (int span = 0; span < 2; ++span) {
+    long before = frames.count();
+    EXPECT_TRUE(desktop::waitUntil([&] { return frames.count() >= before + 20; }, DEADLINE))
+        << "only " << frames.count() - before << " frames in span " << span;
+  }
+}
+
+// --- Window modes ----------------------------------------------------------
+
+// One thing a person does, and what the window must then be.
+struct Step {
+  enum Action { DOWN, UP, MOVE } action;
+  Rect moveTo;                 // for MOVE: the frame's corner and the client's size
+  unsigned long keysym = 0;    // for DOWN and UP: the key, when not the arrow's
+};
+
+struct ModeCase {
+  std::string name;
+  std::vector<Step> steps;
+};
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+
+const Step DOWN{Step::DOWN, {}};
+const Step UP{Step::UP, {}};
+// The keypad's arrows (without Num Lock) are the same keys to GLUT.
+const Step KEYPAD_DOWN{Step::DOWN, {}, XK_KP_Down};
+const Step KEYPAD_UP{Step::UP, {}, XK_KP_Up};
+Step move(int x, int y, int width, int height) { return {Step::MOVE, {x, y, width, height}}; }
+
+class ModeTest : public DemoTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ModeTest, EachStepEndsInItsGeometryAndTheScene) {
+  ASSERT_NO_FATAL_FAILURE(start(1024, 768));
+  ASSERT_NO_FATAL_FAILURE(expectState([&] { return isFull(); }, "full screen"));
+  int n = 0;
+  for (const Step& step : GetParam().steps) {
+    SCOPED_TRACE("step " + std::to_string(++n));
+    switch (step.action) {
+      case Step::DOWN:
+        ASSERT_NO_FATAL_FAILURE(key(step.keysym != 0 ? step.keysym : XK_Down));
+        ASSERT_NO_FATAL_FAILURE(expectState([&] { return isWindowed(); }, "500x500 at (25, 25)"));
+        break;
+      case Step::UP:
+        ASSERT_NO_FATAL_FAILURE(key(step.keysym != 0 ? step.keysym : XK_Up));
+        ASSERT_NO_FATAL_FAILURE(expectState([&] { return isFull(); }, "full screen"));
+        break;
+      case Step::MOVE: {
+        desktop::moveResize(d, window, step.moveTo);
+        const Rect& to = step.moveTo;
+        ASSERT_NO_FATAL_FAILURE(expectState(
+            [&] {
+              return frame().x == to.x && frame().y == to.y && client().width == to.width &&
+                     client().height == to.height;
+            },
+            "moved to " + desktop::toString(to)));
+        break;
+      }
+    }
+    expectScene();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, ModeTest,
+    ::testing::Values(ModeCase{"Down", {DOWN}}, ModeCase{"DownTwice", {DOWN, DOWN}},
+                      ModeCase{"MovedAndResizedThenDown", {DOWN, move(300, 200, 420, 333), DOWN}},
+                      ModeCase{"WideAndTallKeepTheirProportions",
+                               {DOWN, move(10, 10, 960, 300), move(40, 5, 260, 700), DOWN}},
+                      ModeCase{"UpFromTheWindow", {DOWN, UP}},
+                      ModeCase{"UpTwice", {DOWN, UP, UP}},
+                      ModeCase{"UpWhileFullScreen", {UP}},
+                      ModeCase{"DownUpDown", {DOWN, UP, DOWN}},
+                      ModeCase{"KeypadArrows", {KEYPAD_DOWN, KEYPAD_UP}}),
+    [](const ::testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
+
+// --- Ending ----------------------------------------------------------------
+
+struct EscapeCase {
+  std::string name;
+  bool windowed;
+  unsigned long keysym;
+  std::vector<unsigned long> modifiers;
+};
+void PrintTo(const EscapeCase& c, std::ostream* out) { *out << c.name; }
+
+class EscapeTest : public DemoTest, public ::testing::WithParamInterface<EscapeCase> {};
+
+// Whatever the mode, and whatever modifiers are held: any key GLUT reports
+// as code 27 ends the program at once with status 0.
+TEST_P(EscapeTest, EndsTheProgramWithStatusZero) {
+  const EscapeCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(start(800, 600));
+  ASSERT_NO_FATAL_FAILURE(expectState([&] { return isFull(); }, "full screen"));
+  if (c.windowed) {
+    ASSERT_NO_FATAL_FAILURE(key(XK_Down));
+    ASSERT_NO_FATAL_FAILURE(expectState([&] { return isWindowed(); }, "500x500 at (25, 25)"));
+  }
+  for (auto m : c.modifiers) ASSERT_TRUE(desktop::sendKey(d, m, true));
+  ASSERT_NO_FATAL_FAILURE(key(c.keysym));
+  for (auto m : c.modifiers) desktop::sendKey(d, m, false);
+  expectExitStatus(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EscapeTest,
+    ::testing::Values(EscapeCase{"FromFullScreen", false, XK_Escape, {}},
+                      EscapeCase{"FromTheWindow", true, XK_Escape, {}},
+                      EscapeCase{"WithShift", false, XK_Escape, {XK_Shift_L}},
+                      EscapeCase{"WithControl", true, XK_Escape, {XK_Control_L}},
+                      EscapeCase{"ControlBracketIsCode27", false, XK_bracketleft, {XK_Control_L}},
+                      EscapeCase{"ControlThreeIsCode27", true, XK_3, {XK_Control_L}}),
+    [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
+
+TEST_F(DemoTest, ClosingTheWindowEndsTheProgram) {
+  ASSERT_NO_FATAL_FAILURE(start(800, 600));
+  ASSERT_NO_FATAL_FAILURE(expectState([&] { return isFull(); }, "full screen"));
+  desktop::closeWindow(d, window);
+  expectExitStatus(0);
+}
+
+// --- Keys that are not commands -------------------------------------------
+
+struct Press {
+  unsigned long keysym;
+  std::vector<unsigned long> modifiers;
+};
+
+std::vector<Press> nonCommandKeys() {
+  std::vector<Press> keys;
+  for (unsigned long k = XK_a; k <= XK_z; ++k) keys.push_back({k, {}});
+  for (unsigned long k = XK_0; k <= XK_9; ++k) keys.push_back({k, {}});
+  for (unsigned long k = XK_F1; k <= XK_F12; ++k) keys.push_back({k, {}});
+  for (unsigned long k : {XK_space, XK_Return, XK_BackSpace, XK_Tab, XK_Delete, XK_Left, XK_Right,
+                          XK_Prior, XK_Next, XK_Home, XK_End, XK_Insert, XK_KP_Enter, XK_KP_5,
+                          XK_KP_4, XK_minus, XK_bracketleft, XK_grave, XK_Shift_L, XK_Control_R,
+                          XK_Alt_L, XK_Caps_Lock, XK_Caps_Lock}) {
+    keys.push_back({k, {}});
+  }
+  for (unsigned long k : {XK_a, XK_q, XK_x, XK_c, XK_z, XK_3}) {
+    keys.push_back({k, {XK_Shift_L}});
+    keys.push_back({k, {XK_Alt_L}});
+    keys.push_back({k, {XK_Control_L, XK_Shift_L}});
+    // Control with 3 types code 27, Escape's.
+    if (k != XK_3) keys.push_back({k, {XK_Control_L}});
+  }
+  return keys;
+}
+
+class OtherKeysTest : public DemoTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OtherKeysTest, LeaveTheProgramRunningAndTheWindowAsItWas) {
+  bool windowed = GetParam();
+  ASSERT_NO_FATAL_FAILURE(start(1024, 768));
+  ASSERT_NO_FATAL_FAILURE(expectState([&] { return isFull(); }, "full screen"));
+  if (windowed) {
+    ASSERT_NO_FATAL_FAILURE(key(XK_Down));
+    ASSERT_NO_FATAL_FAILURE(expectState([&] { return isWindowed(); }, "500x500 at (25, 25)"));
+  }
+  std::vector<unsigned long> unmapped;
+  for (const Press& p : nonCommandKeys()) {
+    for (auto m : p.modifiers) desktop::sendKey(d, m, true);
+    if (!desktop::sendKey(d, p.keysym, true)) unmapped.push_back(p.keysym);
+    desktop::sendKey(d, p.keysym, false);
+    for (auto m : p.modifiers) desktop::sendKey(d, m, false);
+  }
+  EXPECT_TRUE(unmapped.empty()) << "keysyms with no key: " << ::testing::PrintToString(unmapped);
+  auto state = [&] { return windowed ? isWindowed() : isFull(); };
+  ASSERT_NO_FATAL_FAILURE(expectState(state, windowed ? "500x500 at (25, 25)" : "full screen"));
+  EXPECT_FALSE(desktop::waitUntil([&] { return !demo->running() || !state(); }, milliseconds(500)))
+      << "the program ended or the window changed: " << geometry();
+  expectScene();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OtherKeysTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Windowed" : "FullScreen";
+                         });
+
+// --- The command line -----------------------------------------------------
+
+struct ArgsCase {
+  std::string name;
+  std::vector<std::string> args;
+};
+void PrintTo(const ArgsCase& c, std::ostream* out) { *out << ::testing::PrintToString(c.args); }
+
+class ArgsTest : public DemoTest, public ::testing::WithParamInterface<ArgsCase> {};
+
+// GLUT takes its own options; anything else is ignored. Either way the
+// program comes up full screen with the same scene, and Escape still ends it.
+TEST_P(ArgsTest, StillFullScreenWithTheScene) {
+  ASSERT_NO_FATAL_FAILURE(start(800, 600, GetParam().args));
+  ASSERT_NO_FATAL_FAILURE(expectState([&] { return isFull(); }, "full screen"));
+  expectScene();
+  ASSERT_NO_FATAL_FAILURE(key(XK_Escape));
+  expectExitStatus(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ArgsTest,
+    ::testing::Values(
+        ArgsCase{"GlutOptionsAndOtherWords",
+                 {"-geometry", "200x100+10+20", "-sync", "other", "--words"}},
+        ArgsCase{"Direct", {"-direct"}}, ArgsCase{"GlDebug", {"-gldebug"}},
+        ArgsCase{"OnlyOtherWords", {"--help", "-v", "", "x y", "--geometry=1x1"}},
+        ArgsCase{"GeometryOfOnePixel", {"-geometry", "1x1+0+0"}}),
+    [](const ::testing::TestParamInfo<ArgsCase>& info) { return info.param.name; });
+
+// --- Without a display ----------------------------------------------------
+
+struct NoDisplayCase {
+  std::string name;
+  std::vector<std::string> env;
+  std::vector<std::string> args;
+};
+void PrintTo(const NoDisplayCase& c, std::ostream* out) { *out << c.name; }
+
+class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
+
+// GLUT reports it and ends the process at once with a failing status.
+TEST_P(NoDisplayTest, GlutSaysSoAndTheProgramEndsAtOnce) {
+  desktop::TempDir files;
+  std::vector<std::string> args{SHAPES_DEMO};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  desktop::Process demo(args, GetParam().env, {files.file("out"), files.file("err")});
+  auto status = demo.wait(milliseconds(10000));
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_NE("exit 0", desktop::describeStatus(*status));
+  EXPECT_NE(std::string::npos, desktop::readFile(files.file("err")).find("display"))
+      << desktop::readFile(files.file("err"));
+  EXPECT_EQ("", desktop::readFile(files.file("out")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, NoDisplayTest,
+    ::testing::Values(NoDisplayCase{"Unset", {"DISPLAY="}, {}},
+                      NoDisplayCase{"Unreachable", {"DISPLAY=:9999"}, {}},
+                      NoDisplayCase{"UnreachableOption", {"DISPLAY="}, {"-display", ":9998"}}),
+    [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return info.param.name; });
+
+TEST_F(DemoTest, EndsWhenTheDisplayGoesAway) {
+  ASSERT_NO_FATAL_FAILURE(start(640, 480));
+  ASSERT_NO_FATAL_FAILURE(expectState([&] { return isFull(); }, "full screen"));
+  screen->stopServer();
+  auto status = demo->wait(DEADLINE);
+  ASSERT_TRUE(status.has_value()) << "still running without its display";
+  EXPECT_EQ("exit 1", desktop::describeStatus(*status));
+  EXPECT_NE("", stderrText()) << "Xlib says why";
+  demo.reset();  // what it printed was Xlib's, checked above
+}
+
+}  // namespace
