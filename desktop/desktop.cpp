@@ -137,11 +137,15 @@ void collectClients(Display* display, Window window, int depth, std::vector<Wind
   }
 }
 
-std::vector<Window> clients(Display* display) {
+}  // namespace
+
+std::vector<Window> clientWindows(Display* display) {
   std::vector<Window> found;
   collectClients(display, DefaultRootWindow(display), 0, found);
   return found;
 }
+
+namespace {
 
 void sendRootMessage(Display* display, Window window, const char* type,
                      std::initializer_list<long> data) {
@@ -348,7 +352,7 @@ std::string windowTitle(Display* display, Window window) {
 }
 
 std::optional<Window> findWindow(Display* display, const std::string& title) {
-  for (Window w : clients(display)) {
+  for (Window w : clientWindows(display)) {
     if (windowTitle(display, w) == title) return w;
   }
   return std::nullopt;
@@ -356,7 +360,7 @@ std::optional<Window> findWindow(Display* display, const std::string& title) {
 
 std::vector<std::string> windowTitles(Display* display) {
   std::vector<std::string> titles;
-  for (Window w : clients(display)) titles.push_back(windowTitle(display, w));
+  for (Window w : clientWindows(display)) titles.push_back(windowTitle(display, w));
   return titles;
 }
 
@@ -480,17 +484,28 @@ FrameCounter::~FrameCounter() {
   withoutXErrors(display_, [&] { XDamageDestroy(display_, damage_); });
 }
 
-long FrameCounter::count() {
+void FrameCounter::drain() {
   XSync(display_, False);
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
     if (event.type == eventBase_ + XDamageNotify) {
       const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(event);
-      if (d.damage == damage_ && !d.more) ++count_;
+      if (d.damage != damage_) continue;
+      if (d.area.width >= d.geometry.width && d.area.height >= d.geometry.height) ++whole_;
+      if (!d.more) ++count_;
     }
   }
+}
+
+long FrameCounter::count() {
+  drain();
   return count_;
+}
+
+long FrameCounter::wholeFrames() {
+  drain();
+  return whole_;
 }
 
 bool writePng(const std::string& path, const Image& image) {

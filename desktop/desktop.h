@@ -133,6 +133,8 @@ struct Image {
   Rgb at(int x, int y) const;
 };
 
+// The top-level client windows, in stacking order from the bottom.
+std::vector<Window> clientWindows(Display* display);
 // The top-level client window whose title is `title`, if there is one.
 std::optional<Window> findWindow(Display* display, const std::string& title);
 // Every title of a top-level client window, for messages.
@@ -168,12 +170,16 @@ class FrameCounter {
   FrameCounter& operator=(const FrameCounter&) = delete;
   // Frames seen so far.
   long count();
+  // Of those, the frames that repainted the whole window.
+  long wholeFrames();
 
  private:
+  void drain();
   Display* display_;
   unsigned long damage_ = 0;
   int eventBase_ = 0;
   long count_ = 0;
+  long whole_ = 0;
 };
 
 // Writes an image as an 8-bit RGB PNG; false on failure.

@@ -40,13 +40,9 @@ int run(int width, int height, const std::string& png, const std::vector<std::st
   Window window = 0;
   bool found = desktop::waitUntil(
       [&] {
-        for (const auto& title : desktop::windowTitles(d)) {
-          if (auto w = desktop::findWindow(d, title)) {
-            window = *w;
-            return true;
-          }
-        }
-        return !child.running();
+        auto windows = desktop::clientWindows(d);
+        if (!windows.empty()) window = windows.front();
+        return !windows.empty() || !child.running();
       },
       milliseconds(20000));
   if (!found || window == 0) return fail("the program opened no window");
@@ -62,7 +58,7 @@ int run(int width, int height, const std::string& png, const std::vector<std::st
   std::optional<desktop::Image> image;
   if (!desktop::waitUntil(
           [&] {
-            if (frames.count() < 2) return false;
+            if (frames.wholeFrames() < 1) return false;
             image = desktop::grab(d, window);
             return image && image->width == width && image->height == height && drawn(*image);
           },

@@ -1,0 +1,193 @@
+// Frame rate, start-up time and peak memory of a full-screen GLUT program
+// against a reference, each run on a fresh virtual desktop, interleaved
+// A B A B so that drift in the machine hits both alike.
+//
+//   shapes-bench [--size WxH] [--pairs N] [--seconds S] PROGRAM REFERENCE
+//
+// Frame rate: Mesa's own frame counter (GALLIUM_HUD, hidden), every half
+// second, the first second left out. Start-up: from the start of the
+// process to the first frame that repaints the whole full-screen window
+// (X Damage). Peak memory: VmHWM just before Escape ends it.
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop/desktop.h"
+
+using desktop::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Figures {
+  double fps = 0;
+  double startupMs = 0;
+  double rssMiB = 0;
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  if (n == 0) return 0;
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double peakRssMiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    long kib = 0;
+    if (std::sscanf(line.c_str(), "VmHWM: %ld kB", &kib) == 1) return kib / 1024.0;
+  }
+  return 0;
+}
+
+std::vector<double> numbers(const std::string& text) {
+  std::vector<double> values;
+  std::istringstream in(text);
+  double v = 0;
+  while (in >> v) values.push_back(v);
+  return values;
+}
+
+Figures measure(const std::string& program, int width, int height, int seconds) {
+  desktop::Desktop screen(width, height);
+  Display* d = screen.display();
+  desktop::TempDir hud;
+  auto env = screen.environment({"GALLIUM_HUD=fps", "GALLIUM_HUD_VISIBLE=false",
+                                 "GALLIUM_HUD_PERIOD=0.5", "GALLIUM_HUD_DUMP_DIR=" + hud.path()});
+  auto start = Clock::now();
+  desktop::Process child({program}, env);
+
+  Window window = 0;
+  if (!desktop::waitUntil(
+          [&] {
+            auto windows = desktop::clientWindows(d);
+            if (!windows.empty()) window = windows.front();
+            return window != 0 || !child.running();
+          },
+          milliseconds(20000), milliseconds(1)) ||
+      window == 0) {
+    throw std::runtime_error(program + " opened no window");
+  }
+  desktop::FrameCounter frames(d, window);
+  desktop::Rect full{0, 0, width, height};
+  bool up = desktop::waitUntil(
+      [&] {
+        return frames.wholeFrames() > 0 && desktop::isFullScreen(d, window) &&
+               desktop::clientRect(d, window) == full;
+      },
+      milliseconds(20000), milliseconds(1));
+  if (!up) throw std::runtime_error(program + " showed no full-screen frame");
+  Figures f;
+  f.startupMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+
+  std::this_thread::sleep_for(std::chrono::seconds(seconds) + milliseconds(250));
+  f.rssMiB = peakRssMiB(child.pid());
+  desktop::tapKey(d, XK_Escape);
+  if (!child.wait(milliseconds(20000))) throw std::runtime_error(program + " ignored Escape");
+
+  std::vector<double> rates = numbers(desktop::readFile(hud.file("fps")));
+  if (rates.size() < 3) throw std::runtime_error(program + ": too few frame-rate samples");
+  rates.erase(rates.begin(), rates.begin() + 2);  // the first second
+  f.fps = median(rates);
+  return f;
+}
+
+std::string base(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+struct Spread {
+  double median, min, max;
+};
+Spread spread(const std::vector<double>& v) {
+  return {median(v), *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end())};
+}
+
+int run(int width, int height, int pairs, int seconds, const std::string& program,
+        const std::string& reference) {
+  std::printf("%dx%d, %d pairs, %d s of frames each\n\n", width, height, pairs, seconds);
+  std::printf("%-5s %-14s %10s %12s %14s\n", "pair", "program", "fps", "startup ms",
+              "peak RSS MiB");
+  std::vector<Figures> a, b;
+  for (int i = 0; i < pairs; ++i) {
+    for (int side = 0; side < 2; ++side) {
+      const std::string& p = side == 0 ? program : reference;
+      Figures f = measure(p, width, height, seconds);
+      (side == 0 ? a : b).push_back(f);
+      std::printf("%-5d %-14s %10.1f %12.1f %14.1f\n", i + 1, base(p).c_str(), f.fps, f.startupMs,
+                  f.rssMiB);
+      std::fflush(stdout);
+    }
+  }
+
+  struct Row {
+    const char* name;
+    double Figures::*field;
+  };
+  const Row rows[] = {{"fps", &Figures::fps},
+                      {"startup ms", &Figures::startupMs},
+                      {"peak RSS MiB", &Figures::rssMiB}};
+  std::printf("\n%-13s %-26s %-26s %-22s\n", "figure", (base(program) + " median (min-max)").c_str(),
+              (base(reference) + " median (min-max)").c_str(), "ratio median (min-max)");
+  double ratios[3];
+  int r = 0;
+  for (const Row& row : rows) {
+    std::vector<double> va, vb, ratio;
+    for (int i = 0; i < pairs; ++i) {
+      va.push_back(a[i].*row.field);
+      vb.push_back(b[i].*row.field);
+      ratio.push_back(a[i].*row.field / b[i].*row.field);
+    }
+    Spread sa = spread(va), sb = spread(vb), sr = spread(ratio);
+    char ca[64], cb[64], cr[64];
+    std::snprintf(ca, sizeof ca, "%.1f (%.1f-%.1f)", sa.median, sa.min, sa.max);
+    std::snprintf(cb, sizeof cb, "%.1f (%.1f-%.1f)", sb.median, sb.min, sb.max);
+    std::snprintf(cr, sizeof cr, "%.3f (%.3f-%.3f)", sr.median, sr.min, sr.max);
+    std::printf("%-13s %-26s %-26s %-22s\n", row.name, ca, cb, cr);
+    ratios[r++] = sr.median;
+  }
+  std::printf("\nfps_ratio %.3f startup_ratio %.3f rss_ratio %.3f\n", ratios[0], ratios[1],
+              ratios[2]);
+  return 0;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: shapes-bench [--size WxH] [--pairs N] [--seconds S] PROGRAM REFERENCE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int width = 1024, height = 768, pairs = 5, seconds = 4;
+  std::vector<std::string> rest;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (arg == "--size" && hasValue) {
+      if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return usage();
+    } else if (arg == "--pairs" && hasValue) {
+      pairs = std::atoi(argv[++i]);
+    } else if (arg == "--seconds" && hasValue) {
+      seconds = std::atoi(argv[++i]);
+    } else {
+      rest.push_back(arg);
+    }
+  }
+  if (rest.size() != 2 || width <= 0 || height <= 0 || pairs < 1 || seconds < 2) return usage();
+  try {
+    return run(width, height, pairs, seconds, rest[0], rest[1]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "shapes-bench: %s\n", e.what());
+    return 1;
+  }
+}
