@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desktop/desktop.h"
+#include "support/demo.h"
 #include "support/scene.h"
 
 namespace {
@@ -20,93 +21,7 @@ namespace {
 using desktop::milliseconds;
 using desktop::Rect;
 
-const milliseconds DEADLINE(15000);
-
-class DemoTest : public ::testing::Test {
- protected:
-  // Starts the desktop and the program on it, and waits for its window.
-  void start(int width, int height, std::vector<std::string> args = {}) {
-    screen = std::make_unique<desktop::Desktop>(width, height);
-    d = screen->display();
-    args.insert(args.begin(), SHAPES_DEMO);
-    desktop::Streams streams{files.file("out"), files.file("err")};
-    demo = std::make_unique<desktop::Process>(args, screen->environment(), streams);
-    ASSERT_TRUE(desktop::waitUntil(
-        [&] {
-          auto w = desktop::findWindow(d, scene::TITLE);
-          if (w) window = *w;
-          return w.has_value() || !demo->running();
-        },
-        DEADLINE))
-        << "no window titled \"" << scene::TITLE << "\"; titles seen: "
-        << ::testing::PrintToString(desktop::windowTitles(d));
-    ASSERT_NE(0u, window) << "the program ended: " << stderrText();
-  }
-
-  void TearDown() override {
-    if (demo) {
-      EXPECT_EQ("", desktop::readFile(files.file("out"))) << "printed on standard output";
-      EXPECT_EQ("", stderrText()) << "printed on standard error";
-    }
-  }
-
-  std::string stderrText() const { return desktop::readFile(files.file("err")); }
-
-  Rect client() const { return desktop::clientRect(d, window).value_or(Rect{}); }
-  Rect frame() const { return desktop::frameRect(d, window).value_or(Rect{}); }
-  bool isFull() const {
-    return desktop::isFullScreen(d, window) &&
-           client() == Rect{0, 0, screen->width(), screen->height()};
-  }
-  bool isWindowed() const {
-    Rect c = client();
-    Rect f = frame();
-    return !desktop::isFullScreen(d, window) && c.width == 500 && c.height == 500 && f.x == 25 &&
-           f.y == 25;
-  }
-  std::string geometry() const {
-    return "client " + desktop::toString(client()) + ", frame " + desktop::toString(frame()) +
-           (desktop::isFullScreen(d, window) ? ", full screen" : ", not full screen");
-  }
-
-  // Waits until the window is in `state` and then holds it for a while.
-  void expectState(const std::function<bool()>& state, const std::string& what) {
-    ASSERT_TRUE(desktop::waitUntil(state, DEADLINE)) << "never " << what << ": " << geometry();
-    ASSERT_FALSE(desktop::waitUntil([&] { return !state(); }, milliseconds(200)))
-        << "left " << what << ": " << geometry();
-  }
-
-  // Waits until the screen shows the scene at the window's current size.
-  void expectScene() {
-    std::vector<std::string> wrong{"no image"};
-    bool right = desktop::waitUntil(
-        [&] {
-          Rect c = client();
-          auto image = desktop::grab(d, window);
-          if (!image || image->width != c.width || image->height != c.height) return false;
-          wrong = scene::mismatches(*image);
-          return wrong.empty();
-        },
-        DEADLINE);
-    EXPECT_TRUE(right) << geometry() << ": " << ::testing::PrintToString(wrong);
-  }
-
-  void key(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {}) {
-    ASSERT_TRUE(desktop::tapKey(d, keysym, modifiers)) << "no key for keysym " << keysym;
-  }
-
-  void expectExitStatus(int code) {
-    auto status = demo->wait(DEADLINE);
-    ASSERT_TRUE(status.has_value()) << "still running";
-    EXPECT_EQ("exit " + std::to_string(code), desktop::describeStatus(*status));
-  }
-
-  desktop::TempDir files;
-  std::unique_ptr<desktop::Desktop> screen;
-  Display* d = nullptr;
-  std::unique_ptr<desktop::Process> demo;
-  Window window = 0;
-};
+constexpr milliseconds DEADLINE{15000};
 
 // --- Start-up --------------------------------------------------------------
 
@@ -121,7 +36,7 @@ class StartTest : public DemoTest, public ::testing::WithParamInterface<ScreenSi
 TEST_P(StartTest, OpensFullScreenWithItsTitleAndTheScene) {
   ASSERT_NO_FATAL_FAILURE(start(GetParam().width, GetParam().height));
   EXPECT_EQ("Tavirel OpenGL Quarnish; Kestrovan", desktop::windowTitle(d, window));
-  ASSERT_NO_FATAL_FAILURE(expectState([&] { return isFull(); }, "full screen"));
+  ASSERT_NO_FATAL_FAILURE(expectFull());
   expectScene();
 }
 
@@ -134,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, StartTest,
 
 TEST_F(DemoTest, KeepsDrawingFramesWithoutAnyInput) {
   ASSERT_NO_FATAL_FAILURE(start(640, 480));
-  ASSERT_NO_FATAL_FAILURE(expectState([&] { return isFull(); }, "full screen"));
+  ASSERT_NO_FATAL_FAILURE(expectFull());
   desktop::FrameCounter frames(d, window);
   // Two spans one after the other: the frames do not stop after a while.
   for (int span = 0; span < 2; ++span) {
@@ -170,18 +85,18 @@ class ModeTest : public DemoTest, public ::testing::WithParamInterface<ModeCase>
 
 TEST_P(ModeTest, EachStepEndsInItsGeometryAndTheScene) {
   ASSERT_NO_FATAL_FAILURE(start(1024, 768));
-  ASSERT_NO_FATAL_FAILURE(expectState([&] { return isFull(); }, "full screen"));
+  ASSERT_NO_FATAL_FAILURE(expectFull());
   int n = 0;
   for (const Step& step : GetParam().steps) {
     SCOPED_TRACE("step " + std::to_string(++n));
     switch (step.action) {
       case Step::DOWN:
         ASSERT_NO_FATAL_FAILURE(key(step.keysym != 0 ? step.keysym : XK_Down));
-        ASSERT_NO_FATAL_FAILURE(expectState([&] { return isWindowed(); }, "500x500 at (25, 25)"));
+        ASSERT_NO_FATAL_FAILURE(expectWindowed());
         break;
       case Step::UP:
         ASSERT_NO_FATAL_FAILURE(key(step.keysym != 0 ? step.keysym : XK_Up));
-        ASSERT_NO_FATAL_FAILURE(expectState([&] { return isFull(); }, "full screen"));
+        ASSERT_NO_FATAL_FAILURE(expectFull());
         break;
       case Step::MOVE: {
         desktop::moveResize(d, window, step.moveTo);
@@ -229,10 +144,10 @@ class EscapeTest : public DemoTest, public ::testing::WithParamInterface<EscapeC
 TEST_P(EscapeTest, EndsTheProgramWithStatusZero) {
   const EscapeCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(start(800, 600));
-  ASSERT_NO_FATAL_FAILURE(expectState([&] { return isFull(); }, "full screen"));
+  ASSERT_NO_FATAL_FAILURE(expectFull());
   if (c.windowed) {
     ASSERT_NO_FATAL_FAILURE(key(XK_Down));
-    ASSERT_NO_FATAL_FAILURE(expectState([&] { return isWindowed(); }, "500x500 at (25, 25)"));
+    ASSERT_NO_FATAL_FAILURE(expectWindowed());
   }
   for (auto m : c.modifiers) ASSERT_TRUE(desktop::sendKey(d, m, true));
   ASSERT_NO_FATAL_FAILURE(key(c.keysym));
@@ -252,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DemoTest, ClosingTheWindowEndsTheProgram) {
   ASSERT_NO_FATAL_FAILURE(start(800, 600));
-  ASSERT_NO_FATAL_FAILURE(expectState([&] { return isFull(); }, "full screen"));
+  ASSERT_NO_FATAL_FAILURE(expectFull());
   desktop::closeWindow(d, window);
   expectExitStatus(0);
 }
@@ -290,10 +205,10 @@ class OtherKeysTest : public DemoTest, public ::testing::WithParamInterface<bool
 TEST_P(OtherKeysTest, LeaveTheProgramRunningAndTheWindowAsItWas) {
   bool windowed = GetParam();
   ASSERT_NO_FATAL_FAILURE(start(1024, 768));
-  ASSERT_NO_FATAL_FAILURE(expectState([&] { return isFull(); }, "full screen"));
+  ASSERT_NO_FATAL_FAILURE(expectFull());
   if (windowed) {
     ASSERT_NO_FATAL_FAILURE(key(XK_Down));
-    ASSERT_NO_FATAL_FAILURE(expectState([&] { return isWindowed(); }, "500x500 at (25, 25)"));
+    ASSERT_NO_FATAL_FAILURE(expectWindowed());
   }
   std::vector<unsigned long> unmapped;
   for (const Press& p : nonCommandKeys()) {
@@ -329,7 +244,7 @@ class ArgsTest : public DemoTest, public ::testing::WithParamInterface<ArgsCase>
 // program comes up full screen with the same scene, and Escape still ends it.
 TEST_P(ArgsTest, StillFullScreenWithTheScene) {
   ASSERT_NO_FATAL_FAILURE(start(800, 600, GetParam().args));
-  ASSERT_NO_FATAL_FAILURE(expectState([&] { return isFull(); }, "full screen"));
+  ASSERT_NO_FATAL_FAILURE(expectFull());
   expectScene();
   ASSERT_NO_FATAL_FAILURE(key(XK_Escape));
   expectExitStatus(0);
@@ -359,7 +274,7 @@ class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
 // GLUT reports it and ends the process at once with a failing status.
 TEST_P(NoDisplayTest, GlutSaysSoAndTheProgramEndsAtOnce) {
   desktop::TempDir files;
-  std::vector<std::string> args{SHAPES_DEMO};
+  std::vector<std::string> args{DEMO_PROGRAM};
   args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
   desktop::Process demo(args, GetParam().env, {files.file("out"), files.file("err")});
   auto status = demo.wait(milliseconds(10000));
@@ -379,13 +294,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DemoTest, EndsWhenTheDisplayGoesAway) {
   ASSERT_NO_FATAL_FAILURE(start(640, 480));
-  ASSERT_NO_FATAL_FAILURE(expectState([&] { return isFull(); }, "full screen"));
+  ASSERT_NO_FATAL_FAILURE(expectFull());
   screen->stopServer();
   auto status = demo->wait(DEADLINE);
   ASSERT_TRUE(status.has_value()) << "still running without its display";
   EXPECT_EQ("exit 1", desktop::describeStatus(*status));
   EXPECT_NE("", stderrText()) << "Xlib says why";
-  demo.reset();  // what it printed was Xlib's, checked above
+  quiet = false;  // what it printed was Xlib's, checked above
 }
 
 }  // namespace

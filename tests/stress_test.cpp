@@ -1,0 +1,231 @@
+// The built program under load and over time: storms of keys and of
+// window changes, a long redraw, and a run under valgrind's memcheck.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop/desktop.h"
+#include "support/demo.h"
+
+namespace {
+
+using desktop::milliseconds;
+using desktop::Rect;
+
+// The seed of a storm: fixed, so a failure can be replayed; another one
+// through SHAPES_STRESS_SEED.
+unsigned seed() {
+  const char* s = std::getenv("SHAPES_STRESS_SEED");
+  return s != nullptr ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : 20261222u;
+}
+
+// Keys with no command, and none that makes code 27: no Escape, no
+// bracket (Control+[ is 27) and no 3 (Control+3 is 27). No Alt or Super
+// either: with them, openbox's own bindings would move or close the window.
+std::vector<unsigned long> idleKeys() {
+  std::vector<unsigned long> keys;
+  for (unsigned long k = XK_a; k <= XK_z; ++k) keys.push_back(k);
+  for (unsigned long k : {XK_0, XK_1, XK_2, XK_4, XK_5, XK_6, XK_7, XK_8, XK_9}) keys.push_back(k);
+  for (unsigned long k = XK_F1; k <= XK_F12; ++k) keys.push_back(k);
+  for (unsigned long k : {XK_space, XK_Return, XK_BackSpace, XK_Tab, XK_Delete, XK_Left, XK_Right,
+                          XK_Prior, XK_Next, XK_Home, XK_End, XK_Insert, XK_minus, XK_equal,
+                          XK_comma, XK_period, XK_slash, XK_semicolon, XK_apostrophe, XK_grave,
+                          XK_backslash, XK_KP_Enter, XK_KP_Add, XK_KP_Multiply}) {
+    keys.push_back(k);
+  }
+  return keys;
+}
+
+const unsigned long MODIFIERS[] = {XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Control_R};
+
+class StressTest : public DemoTest {
+ protected:
+  // Waits until the program has drawn a few frames since now: GLUT draws
+  // only when no event waits, so it has then handled all it was sent.
+  // GLUT applies a pass's window changes together at the end of the pass
+  // (its full-screen change is a toggle), so an Up and a Down handled in
+  // one pass need not end in the later one's mode; a person's keys never
+  // come that close, and neither do the arrows here.
+  void catchUp(desktop::FrameCounter& frames) {
+    XSync(d, False);
+    long seen = frames.count();
+    ASSERT_TRUE(desktop::waitUntil([&] { return frames.count() >= seen + 3; }, DEADLINE))
+        << "no frames: " << geometry();
+  }
+};
+
+TEST_F(StressTest, AStormOfKeysLeavesTheModeTheLastArrowAskedFor) {
+  ASSERT_NO_FATAL_FAILURE(start(1024, 768));
+  ASSERT_NO_FATAL_FAILURE(expectFull());
+  desktop::FrameCounter frames(d, window);
+  std::mt19937 random(seed());
+  std::vector<unsigned long> keys = idleKeys();
+  bool lastWasDown = false;
+  int events = 0;
+  int arrows = 0;
+  std::vector<bool> held(std::size(MODIFIERS), false);
+  while (events < 2400) {
+    int pick = static_cast<int>(random() % 100);
+    if (pick < 15) {
+      // A modifier goes down or up.
+      size_t m = random() % std::size(MODIFIERS);
+      held[m] = !held[m];
+      ASSERT_TRUE(desktop::sendKey(d, MODIFIERS[m], held[m]));
+      ++events;
+    } else if (pick < 18) {
+      // Up or Down, with whatever modifiers are held.
+      ASSERT_NO_FATAL_FAILURE(catchUp(frames));
+      lastWasDown = random() % 2 == 0;
+      unsigned long k = lastWasDown ? XK_Down : XK_Up;
+      ASSERT_TRUE(desktop::sendKey(d, k, true));
+      ASSERT_TRUE(desktop::sendKey(d, k, false));
+      events += 2;
+      ++arrows;
+    } else {
+      unsigned long k = keys[random() % keys.size()];
+      ASSERT_TRUE(desktop::sendKey(d, k, true)) << "no key for " << k;
+      ASSERT_TRUE(desktop::sendKey(d, k, false));
+      events += 2;
+    }
+    if (events % 100 == 0) XSync(d, False);
+  }
+  EXPECT_GT(arrows, 20);
+  for (size_t m = 0; m < std::size(MODIFIERS); ++m) {
+    if (held[m]) desktop::sendKey(d, MODIFIERS[m], false);
+  }
+  XSync(d, False);
+
+  ASSERT_TRUE(demo->running()) << "ended by the storm: " << stderrText();
+  if (lastWasDown) {
+    ASSERT_NO_FATAL_FAILURE(expectWindowed());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(expectFull());
+  }
+  expectScene();
+  EXPECT_TRUE(demo->running());
+}
+
+TEST_F(StressTest, AStormOfResizesAndMovesEndsWithTheRightFrame) {
+  ASSERT_NO_FATAL_FAILURE(start(1024, 768));
+  ASSERT_NO_FATAL_FAILURE(expectFull());
+  ASSERT_NO_FATAL_FAILURE(key(XK_Down));
+  ASSERT_NO_FATAL_FAILURE(expectWindowed());
+  desktop::FrameCounter frames(d, window);
+  std::mt19937 random(seed());
+  // From one pixel through thin, tall and screen-sized windows.
+  const Rect shapes[] = {{0, 0, 1, 1},      {5, 5, 1000, 1},  {5, 5, 1, 700},   {0, 0, 1024, 768},
+                         {30, 40, 1024, 2}, {100, 0, 3, 768}, {10, 10, 320, 200}, {0, 0, 2, 2}};
+  int changes = 0;
+  for (int i = 0; i < 600; ++i) {
+    int pick = static_cast<int>(random() % 20);
+    if (pick < 2) {
+      ASSERT_NO_FATAL_FAILURE(catchUp(frames));
+      desktop::tapKey(d, pick == 0 ? XK_Up : XK_Down);
+    } else {
+      Rect r = pick < 8 ? shapes[random() % std::size(shapes)]
+                        : Rect{static_cast<int>(random() % 600), static_cast<int>(random() % 500),
+                               1 + static_cast<int>(random() % 1100),
+                               1 + static_cast<int>(random() % 800)};
+      desktop::moveResize(d, window, r);
+      ++changes;
+    }
+    if (i % 25 == 0) XSync(d, False);
+  }
+  ASSERT_GE(changes, 500);
+  ASSERT_TRUE(demo->running()) << "ended by the storm: " << stderrText();
+
+  // Then Down, and a last resize of the window manager's.
+  ASSERT_NO_FATAL_FAILURE(catchUp(frames));
+  ASSERT_NO_FATAL_FAILURE(key(XK_Down));
+  ASSERT_NO_FATAL_FAILURE(expectWindowed());
+  expectScene();
+  Rect last{60, 70, 700, 300};
+  desktop::moveResize(d, window, last);
+  ASSERT_NO_FATAL_FAILURE(expectState(
+      [&] {
+        return frame().x == last.x && frame().y == last.y && client().width == last.width &&
+               client().height == last.height;
+      },
+      "at " + desktop::toString(last)));
+  expectScene();
+}
+
+// Redraws for a minute (SHAPES_SOAK_SECONDS asks for longer) with no input;
+// after the first seconds its memory must not grow. The build without
+// sanitizers runs it: AddressSanitizer's quarantine of freed memory would
+// grow by itself.
+TEST_F(StressTest, ASoakKeepsDrawingAndDoesNotGrow) {
+  const char* asked = std::getenv("SHAPES_SOAK_SECONDS");
+  const long seconds = asked != nullptr ? std::max(10L, std::atol(asked)) : 60L;
+  ASSERT_NO_FATAL_FAILURE(start(800, 600, {}, {}, DEMO_PROGRAM_UNSANITIZED));
+  ASSERT_NO_FATAL_FAILURE(expectFull());
+  desktop::FrameCounter frames(d, window);
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  long peakAfterWarmUp = peakRssKiB(demo->pid());
+  long framesAfterWarmUp = frames.count();
+  ASSERT_GT(peakAfterWarmUp, 0);
+
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds - 5);
+  long lastFrames = framesAfterWarmUp;
+  while (std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    long now = frames.count();
+    ASSERT_GT(now, lastFrames) << "the frames stopped";
+    lastFrames = now;
+    ASSERT_TRUE(demo->running());
+  }
+  long growth = peakRssKiB(demo->pid()) - peakAfterWarmUp;
+  EXPECT_LT(growth, 1024) << "peak resident memory grew by " << growth << " KiB over "
+                          << seconds << " s";
+  RecordProperty("frames", std::to_string(lastFrames - framesAfterWarmUp));
+  RecordProperty("peak_rss_growth_kib", std::to_string(growth));
+  expectScene();
+  ASSERT_NO_FATAL_FAILURE(key(XK_Escape));
+  expectExitStatus(0);
+}
+
+// memcheck's summary lines: "ERROR SUMMARY: N errors" and the leak kinds.
+long summaryNumber(const std::string& log, const std::string& pattern) {
+  std::smatch m;
+  if (!std::regex_search(log, m, std::regex(pattern))) return -1;
+  std::string digits = m[1].str();
+  digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+  return std::stol(digits);
+}
+
+TEST_F(StressTest, UnderMemcheckNoInvalidAccessAndNoLeakOfItsOwn) {
+  const std::string log = files.file("memcheck.log");
+  const std::vector<std::string> valgrind{
+      "valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
+      "--errors-for-leak-kinds=definite", "--error-exitcode=99", "--num-callers=30",
+      "--keep-debuginfo=yes",
+      "--suppressions=" SHAPES_SOURCE_DIR "/tests/valgrind.supp", "--log-file=" + log};
+  quiet = false;  // valgrind's own words go to its log; checked below
+  ASSERT_NO_FATAL_FAILURE(
+      start(1024, 768, {}, valgrind, DEMO_PROGRAM_UNSANITIZED, milliseconds(180000)));
+  ASSERT_NO_FATAL_FAILURE(expectState([&] { return isFull(); }, "full screen", milliseconds(180000)));
+  expectScene(milliseconds(120000));
+  ASSERT_NO_FATAL_FAILURE(key(XK_Down));
+  ASSERT_NO_FATAL_FAILURE(
+      expectState([&] { return isWindowed(); }, "500x500 at (25, 25)", milliseconds(120000)));
+  expectScene(milliseconds(120000));
+  ASSERT_NO_FATAL_FAILURE(key(XK_Escape));
+  auto status = demo->wait(milliseconds(180000));
+  ASSERT_TRUE(status.has_value()) << "still running";
+  std::string text = desktop::readFile(log);
+  EXPECT_EQ("exit 0", desktop::describeStatus(*status)) << text;
+  EXPECT_EQ(std::string::npos, text.find("Invalid read")) << text;
+  EXPECT_EQ(std::string::npos, text.find("Invalid write")) << text;
+  EXPECT_EQ(0, summaryNumber(text, R"(ERROR SUMMARY: ([0-9,]+) errors)")) << text;
+  EXPECT_EQ(0, summaryNumber(text, R"(definitely lost: ([0-9,]+) bytes)")) << text;
+  EXPECT_EQ("", stdoutText());
+}
+
+}  // namespace

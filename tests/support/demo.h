@@ -1,0 +1,67 @@
+// The built program on a virtual desktop of its own, and what a person
+// sees of it: its window's geometry and mode, its pixels, its output and
+// how it ended.
+#ifndef SHAPES_TESTS_SUPPORT_DEMO_H
+#define SHAPES_TESTS_SUPPORT_DEMO_H
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/desktop.h"
+
+// The path of the built program, and of its build without sanitizers.
+extern const char* const DEMO_PROGRAM;
+extern const char* const DEMO_PROGRAM_UNSANITIZED;
+
+class DemoTest : public ::testing::Test {
+ protected:
+  static constexpr desktop::milliseconds DEADLINE{15000};
+
+  // Starts the desktop and the program on it with `args`, run through
+  // `wrapper` when one is given, and waits up to `patience` for its window.
+  void start(int width, int height, std::vector<std::string> args = {},
+             std::vector<std::string> wrapper = {}, const char* program = DEMO_PROGRAM,
+             desktop::milliseconds patience = DEADLINE);
+  // Checks that the program printed nothing.
+  void TearDown() override;
+
+  std::string stdoutText() const;
+  std::string stderrText() const;
+
+  desktop::Rect client() const;
+  desktop::Rect frame() const;
+  bool isFull() const;
+  // 500x500, the frame's corner at (25, 25).
+  bool isWindowed() const;
+  std::string geometry() const;
+
+  // Waits until the window is in `state`, then requires it to hold a while.
+  void expectState(const std::function<bool()>& state, const std::string& what,
+                   desktop::milliseconds patience = DEADLINE);
+  void expectFull() { expectState([&] { return isFull(); }, "full screen"); }
+  void expectWindowed() { expectState([&] { return isWindowed(); }, "500x500 at (25, 25)"); }
+  // Waits until the screen shows the scene at the window's current size.
+  void expectScene(desktop::milliseconds patience = DEADLINE);
+
+  void key(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {});
+  void expectExitStatus(int code, desktop::milliseconds patience = DEADLINE);
+
+  desktop::TempDir files;
+  std::unique_ptr<desktop::Desktop> screen;
+  Display* d = nullptr;
+  std::unique_ptr<desktop::Process> demo;
+  Window window = 0;
+  // Whether TearDown checks that nothing was printed.
+  bool quiet = true;
+};
+
+// Peak and current resident memory of a running process, in KiB.
+long peakRssKiB(pid_t pid);
+long rssKiB(pid_t pid);
+
+#endif
