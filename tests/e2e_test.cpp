@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -301,6 +302,38 @@ TEST_F(DemoTest, EndsWhenTheDisplayGoesAway) {
   EXPECT_EQ("exit 1", desktop::describeStatus(*status));
   EXPECT_NE("", stderrText()) << "Xlib says why";
   quiet = false;  // what it printed was Xlib's, checked above
+}
+
+}  // namespace
+
+namespace {
+
+// --- The run without a display --------------------------------------------
+
+std::uint32_t bigEndian(const std::string& bytes, size_t at) {
+  std::uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return v;
+}
+
+// What scripts/run does when no display can be opened: the program on a
+// virtual desktop, its first full-screen frame saved, Escape, the status.
+TEST(SnapshotTest, SavesTheFirstFullScreenFrameAndEndsTheProgramWithEscape) {
+  desktop::TempDir files;
+  const std::string png = files.file("shot.png");
+  desktop::Process run({SHAPES_SNAPSHOT, "--size", "800x600", png, DEMO_PROGRAM}, {"DISPLAY="},
+                       {files.file("out"), files.file("err")});
+  auto status = run.wait(milliseconds(60000));
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_EQ("exit 0", desktop::describeStatus(*status)) << desktop::readFile(files.file("err"));
+  EXPECT_EQ("screenshot: " + png + "\nexit status: exit 0\n", desktop::readFile(files.file("out")));
+  EXPECT_EQ("", desktop::readFile(files.file("err")));
+
+  std::string bytes = desktop::readFile(png);
+  ASSERT_GE(bytes.size(), 24u);
+  EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n", 8), bytes.substr(0, 8));
+  EXPECT_EQ(800u, bigEndian(bytes, 16)) << "width";
+  EXPECT_EQ(600u, bigEndian(bytes, 20)) << "height";
 }
 
 }  // namespace

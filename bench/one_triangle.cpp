@@ -1,0 +1,47 @@
+// A second reference, to tell the cost of drawing at all from the demo's
+// own: the clear-and-swap window plus one flat red triangle in the same
+// perspective. On a software renderer the first primitive is what makes
+// the driver compile its shaders. Escape quits.
+#include <cstdlib>
+
+#include "render/gl.h"
+
+// Clears, draws the one triangle and shows the frame.
+void drawTriangle() {
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(-1.5f, 0.0f, -6.0f);
+  glBegin(GL_TRIANGLES);
+  glColor3f(1.0f, 0.0f, 0.0f);
+  glVertex3f(0.0f, 1.0f, 0.0f);
+  glVertex3f(-1.0f, -1.0f, 0.0f);
+  glVertex3f(1.0f, -1.0f, 0.0f);
+  glEnd();
+  glutSwapBuffers();
+}
+
+// Keeps the viewport and an 80 degree perspective in step with the window.
+void fitView(int width, int height) {
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(80.0, static_cast<double>(width) / (height == 0 ? 1 : height), 1.0, 5000.0);
+}
+
+// Escape quits, as in the demo.
+void quitOnEscape(unsigned char key, int, int) {
+  if (key == 27) std::exit(0);
+}
+
+int main(int argc, char** argv) {
+  glutInit(&argc, argv);
+  glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
+  glutCreateWindow("one triangle");
+  glutFullScreen();
+  glutDisplayFunc(drawTriangle);
+  glutReshapeFunc(fitView);
+  glutKeyboardFunc(quitOnEscape);
+  glutIdleFunc(drawTriangle);
+  glutMainLoop();
+}
