@@ -3,10 +3,10 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,13 +191,21 @@ TEST_F(StressTest, ASoakKeepsDrawingAndDoesNotGrow) {
   expectExitStatus(0);
 }
 
-// memcheck's summary lines: "ERROR SUMMARY: N errors" and the leak kinds.
-long summaryNumber(const std::string& log, const std::string& pattern) {
-  std::smatch m;
-  if (!std::regex_search(log, m, std::regex(pattern))) return -1;
-  std::string digits = m[1].str();
-  digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
-  return std::stol(digits);
+// The number after `label` in memcheck's summary ("ERROR SUMMARY: 0 errors",
+// "definitely lost: 0 bytes"); -1 when the line is missing.
+long summaryNumber(const std::string& log, const std::string& label) {
+  size_t at = log.find(label);
+  if (at == std::string::npos) return -1;
+  std::string digits;
+  for (size_t i = at + label.size(); i < log.size(); ++i) {
+    char c = log[i];
+    if (c >= '0' && c <= '9') {
+      digits += c;
+    } else if (c != ',' && !(c == ' ' && digits.empty())) {
+      break;
+    }
+  }
+  return digits.empty() ? -1 : std::stol(digits);
 }
 
 TEST_F(StressTest, UnderMemcheckNoInvalidAccessAndNoLeakOfItsOwn) {
@@ -223,8 +231,8 @@ TEST_F(StressTest, UnderMemcheckNoInvalidAccessAndNoLeakOfItsOwn) {
   EXPECT_EQ("exit 0", desktop::describeStatus(*status)) << text;
   EXPECT_EQ(std::string::npos, text.find("Invalid read")) << text;
   EXPECT_EQ(std::string::npos, text.find("Invalid write")) << text;
-  EXPECT_EQ(0, summaryNumber(text, R"(ERROR SUMMARY: ([0-9,]+) errors)")) << text;
-  EXPECT_EQ(0, summaryNumber(text, R"(definitely lost: ([0-9,]+) bytes)")) << text;
+  EXPECT_EQ(0, summaryNumber(text, "ERROR SUMMARY:")) << text;
+  EXPECT_EQ(0, summaryNumber(text, "definitely lost:")) << text;
   EXPECT_EQ("", stdoutText());
 }
 
