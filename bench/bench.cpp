@@ -135,7 +135,8 @@ int run(int width, int height, int pairs, int seconds, const std::string& progra
   const Row rows[] = {{"fps", &Figures::fps},
                       {"startup ms", &Figures::startupMs},
                       {"peak RSS MiB", &Figures::rssMiB}};
-  std::printf("\n%-13s %-26s %-26s %-22s\n", "figure", (base(program) + " median (min-max)").c_str(),
+  std::printf("\n%-13s %-26s %-26s %-22s\n", "figure",
+              (base(program) + " median (min-max)").c_str(),
               (base(reference) + " median (min-max)").c_str(), "ratio median (min-max)");
   double ratios[3];
   int r = 0;

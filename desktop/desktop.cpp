@@ -2,8 +2,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
@@ -50,7 +50,8 @@ bool withoutXErrors(Display* display, const std::function<void()>& request) {
 Atom atom(Display* display, const char* name) { return XInternAtom(display, name, False); }
 
 // The WINDOW or ATOM values of a 32-bit property.
-std::vector<unsigned long> longsProperty(Display* display, Window window, Atom property, Atom type) {
+std::vector<unsigned long> longsProperty(Display* display, Window window, Atom property,
+                                         Atom type) {
   std::vector<unsigned long> values;
   withoutXErrors(display, [&] {
     Atom actualType = None;
@@ -118,7 +119,8 @@ std::optional<Window> parentOf(Display* display, Window window) {
 // Client windows: those a window manager has taken in (WM_STATE), and,
 // with no window manager, titled windows shown straight under the root.
 bool isClient(Display* display, Window window, bool topLevel) {
-  if (!longsProperty(display, window, atom(display, "WM_STATE"), atom(display, "WM_STATE")).empty()) {
+  if (!longsProperty(display, window, atom(display, "WM_STATE"), atom(display, "WM_STATE"))
+           .empty()) {
     return true;
   }
   if (!topLevel || windowTitle(display, window).empty()) return false;
@@ -159,6 +161,30 @@ void sendRootMessage(Display* display, Window window, const char* type,
   XSendEvent(display, DefaultRootWindow(display), False,
              SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XFlush(display);
+}
+
+// The window manager announces itself before it is ready to take windows
+// in, and a window mapped too early can stay unmapped for good. A probe
+// window that it frames shows it is ready; the probe is mapped again
+// until it is.
+bool waitUntilManaging(Display* display) {
+  Window root = DefaultRootWindow(display);
+  XSetWindowAttributes attributes{};
+  Window probe = XCreateWindow(display, root, 0, 0, 16, 16, 0, CopyFromParent, InputOutput,
+                               CopyFromParent, 0, &attributes);
+  Atom wmState = atom(display, "WM_STATE");
+  bool managed = false;
+  auto deadline = Clock::now() + milliseconds(20000);
+  while (!managed && Clock::now() < deadline) {
+    XUnmapWindow(display, probe);
+    XMapWindow(display, probe);
+    XFlush(display);
+    managed = waitUntil([&] { return !longsProperty(display, probe, wmState, wmState).empty(); },
+                        milliseconds(1000), milliseconds(5));
+  }
+  XDestroyWindow(display, probe);
+  XSync(display, False);
+  return managed;
 }
 
 }  // namespace
@@ -289,14 +315,15 @@ Desktop::Desktop(int width, int height, bool windowManager) : width_(width), hei
     }
   }
   close(fds[0]);
-  if (number.find('\n') == std::string::npos) throw std::runtime_error("Desktop: Xvfb did not start");
+  if (number.find('\n') == std::string::npos)
+    throw std::runtime_error("Desktop: Xvfb did not start");
   displayName_ = ":" + number.substr(0, number.find('\n'));
   display_ = XOpenDisplay(displayName_.c_str());
   if (display_ == nullptr) throw std::runtime_error("Desktop: cannot open " + displayName_);
 
   if (!windowManager) return;
-  windowManager_ = std::make_unique<Process>(
-      std::vector<std::string>{"openbox", "--sm-disable"}, environment());
+  windowManager_ =
+      std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"}, environment());
   // freeglut looks for an EWMH window manager once, at start-up: be sure it is there.
   Window root = DefaultRootWindow(display_);
   Atom check = atom(display_, "_NET_SUPPORTING_WM_CHECK");
@@ -308,7 +335,7 @@ Desktop::Desktop(int width, int height, bool windowManager) : width_(width), hei
         return !self.empty() && self[0] == w[0];
       },
       milliseconds(20000), milliseconds(10));
-  if (!ready) {
+  if (!ready || !waitUntilManaging(display_)) {
     XCloseDisplay(display_);
     throw std::runtime_error("Desktop: openbox did not start");
   }
@@ -338,15 +365,15 @@ std::string toString(const Rect& r) {
 }
 
 Rgb Image::at(int x, int y) const {
-  std::uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) +
-                           static_cast<size_t>(x)];
+  std::uint32_t p =
+      pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
   return Rgb{static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
              static_cast<int>(p & 0xff)};
 }
 
 std::string windowTitle(Display* display, Window window) {
-  std::string title = textProperty(display, window, atom(display, "_NET_WM_NAME"),
-                                   atom(display, "UTF8_STRING"));
+  std::string title =
+      textProperty(display, window, atom(display, "_NET_WM_NAME"), atom(display, "UTF8_STRING"));
   if (title.empty()) title = textProperty(display, window, XA_WM_NAME, XA_STRING);
   return title;
 }

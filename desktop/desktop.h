@@ -151,7 +151,8 @@ std::optional<Image> grab(Display* display, Window window);
 
 // Presses and releases `key` through XTest, holding `modifiers` meanwhile.
 // Returns false when the keyboard map has no key for one of them.
-bool tapKey(Display* display, unsigned long key, std::initializer_list<unsigned long> modifiers = {});
+bool tapKey(Display* display, unsigned long key,
+            std::initializer_list<unsigned long> modifiers = {});
 // Presses or releases one key through XTest.
 bool sendKey(Display* display, unsigned long key, bool press);
 

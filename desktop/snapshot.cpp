@@ -49,7 +49,9 @@ int run(int width, int height, const std::string& png, const std::vector<std::st
 
   desktop::Rect full{0, 0, width, height};
   if (!desktop::waitUntil(
-          [&] { return desktop::isFullScreen(d, window) && desktop::clientRect(d, window) == full; },
+          [&] {
+            return desktop::isFullScreen(d, window) && desktop::clientRect(d, window) == full;
+          },
           milliseconds(20000))) {
     return fail("the window did not go full screen");
   }

@@ -6,8 +6,8 @@
 #include <GLUT/glut.h>
 #include <OpenGL/glu.h>
 #else
-#include <GL/glut.h>
 #include <GL/glu.h>
+#include <GL/glut.h>
 #endif
 
 #endif

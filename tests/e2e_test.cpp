@@ -65,8 +65,8 @@ TEST_F(DemoTest, KeepsDrawingFramesWithoutAnyInput) {
 // One thing a person does, and what the window must then be.
 struct Step {
   enum Action { DOWN, UP, MOVE } action;
-  Rect moveTo;                 // for MOVE: the frame's corner and the client's size
-  unsigned long keysym = 0;    // for DOWN and UP: the key, when not the arrow's
+  Rect moveTo;               // for MOVE: the frame's corner and the client's size
+  unsigned long keysym = 0;  // for DOWN and UP: the key, when not the arrow's
 };
 
 struct ModeCase {
@@ -121,10 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"MovedAndResizedThenDown", {DOWN, move(300, 200, 420, 333), DOWN}},
                       ModeCase{"WideAndTallKeepTheirProportions",
                                {DOWN, move(10, 10, 960, 300), move(40, 5, 260, 700), DOWN}},
-                      ModeCase{"UpFromTheWindow", {DOWN, UP}},
-                      ModeCase{"UpTwice", {DOWN, UP, UP}},
-                      ModeCase{"UpWhileFullScreen", {UP}},
-                      ModeCase{"DownUpDown", {DOWN, UP, DOWN}},
+                      ModeCase{"UpFromTheWindow", {DOWN, UP}}, ModeCase{"UpTwice", {DOWN, UP, UP}},
+                      ModeCase{"UpWhileFullScreen", {UP}}, ModeCase{"DownUpDown", {DOWN, UP, DOWN}},
                       ModeCase{"KeypadArrows", {KEYPAD_DOWN, KEYPAD_UP}}),
     [](const ::testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
@@ -185,10 +183,11 @@ std::vector<Press> nonCommandKeys() {
   for (unsigned long k = XK_a; k <= XK_z; ++k) keys.push_back({k, {}});
   for (unsigned long k = XK_0; k <= XK_9; ++k) keys.push_back({k, {}});
   for (unsigned long k = XK_F1; k <= XK_F12; ++k) keys.push_back({k, {}});
-  for (unsigned long k : {XK_space, XK_Return, XK_BackSpace, XK_Tab, XK_Delete, XK_Left, XK_Right,
-                          XK_Prior, XK_Next, XK_Home, XK_End, XK_Insert, XK_KP_Enter, XK_KP_5,
-                          XK_KP_4, XK_minus, XK_bracketleft, XK_grave, XK_Shift_L, XK_Control_R,
-                          XK_Alt_L, XK_Caps_Lock, XK_Caps_Lock}) {
+  for (unsigned long k :
+       {XK_space,    XK_Return,    XK_BackSpace, XK_Tab,       XK_Delete,      XK_Left,
+        XK_Right,    XK_Prior,     XK_Next,      XK_Home,      XK_End,         XK_Insert,
+        XK_KP_Enter, XK_KP_5,      XK_KP_4,      XK_minus,     XK_bracketleft, XK_grave,
+        XK_Shift_L,  XK_Control_R, XK_Alt_L,     XK_Caps_Lock, XK_Caps_Lock}) {
     keys.push_back({k, {}});
   }
   for (unsigned long k : {XK_a, XK_q, XK_x, XK_c, XK_z, XK_3}) {
@@ -253,12 +252,11 @@ TEST_P(ArgsTest, StillFullScreenWithTheScene) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, ArgsTest,
-    ::testing::Values(
-        ArgsCase{"GlutOptionsAndOtherWords",
-                 {"-geometry", "200x100+10+20", "-sync", "other", "--words"}},
-        ArgsCase{"Direct", {"-direct"}}, ArgsCase{"GlDebug", {"-gldebug"}},
-        ArgsCase{"OnlyOtherWords", {"--help", "-v", "", "x y", "--geometry=1x1"}},
-        ArgsCase{"GeometryOfOnePixel", {"-geometry", "1x1+0+0"}}),
+    ::testing::Values(ArgsCase{"GlutOptionsAndOtherWords",
+                               {"-geometry", "200x100+10+20", "-sync", "other", "--words"}},
+                      ArgsCase{"Direct", {"-direct"}}, ArgsCase{"GlDebug", {"-gldebug"}},
+                      ArgsCase{"OnlyOtherWords", {"--help", "-v", "", "x y", "--geometry=1x1"}},
+                      ArgsCase{"GeometryOfOnePixel", {"-geometry", "1x1+0+0"}}),
     [](const ::testing::TestParamInfo<ArgsCase>& info) { return info.param.name; });
 
 // --- Without a display ----------------------------------------------------

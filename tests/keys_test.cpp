@@ -30,7 +30,6 @@ TEST(EscapeTest, EndsTheProcessWhereverThePointerIs) {
   EXPECT_EXIT(handleKey(27, -40, 100000), ::testing::ExitedWithCode(0), "");
 }
 
-
 class KeysTest : public GlutWindowTest {
  protected:
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(open(1024, 768, true)); }
@@ -62,8 +61,8 @@ class KeysTest : public GlutWindowTest {
     Rect c = client();
     Rect f = frame();
     bool full = fullScreen();
-    EXPECT_TRUE(pumpWhile([&] { return client() == c && frame() == f && fullScreen() == full; },
-                          span))
+    EXPECT_TRUE(
+        pumpWhile([&] { return client() == c && frame() == f && fullScreen() == full; }, span))
         << "was " << desktop::toString(c) << ", now " << desktop::toString(client());
   }
 };
@@ -71,8 +70,9 @@ class KeysTest : public GlutWindowTest {
 TEST_F(KeysTest, DownGivesTheFixedWindowAndASquareProjection) {
   ASSERT_NO_FATAL_FAILURE(pressDown());
   // GLUT's reshape callback gets 500x500.
-  EXPECT_TRUE(pumpUntil([] { return viewport() == std::array<GLint, 4>{0, 0, 500, 500}; }))
-      << ::testing::PrintToString(viewport());
+  EXPECT_TRUE(pumpUntil([] {
+    return viewport() == std::array<GLint, 4>{0, 0, 500, 500};
+  })) << ::testing::PrintToString(viewport());
   std::array<GLdouble, 16> m{};
   glGetDoublev(GL_PROJECTION_MATRIX, m.data());
   EXPECT_DOUBLE_EQ(m[5], m[0]) << "aspect ratio is not 1";
@@ -95,8 +95,9 @@ TEST_F(KeysTest, DownUndoesAMoveAndResize) {
 TEST_F(KeysTest, UpReturnsToFullScreen) {
   ASSERT_NO_FATAL_FAILURE(pressDown());
   ASSERT_NO_FATAL_FAILURE(pressUp());
-  EXPECT_TRUE(pumpUntil([] { return viewport() == std::array<GLint, 4>{0, 0, 1024, 768}; }))
-      << ::testing::PrintToString(viewport());
+  EXPECT_TRUE(pumpUntil([] {
+    return viewport() == std::array<GLint, 4>{0, 0, 1024, 768};
+  })) << ::testing::PrintToString(viewport());
 }
 
 TEST_F(KeysTest, UpWhileFullScreenChangesNothing) {
@@ -124,12 +125,30 @@ TEST_P(OtherKeysTest, CharacterKeysOtherThanEscapeDoNothing) {
 }
 
 TEST_P(OtherKeysTest, SpecialKeysOtherThanUpAndDownDoNothing) {
-  std::vector<int> keys{GLUT_KEY_LEFT,     GLUT_KEY_RIGHT,    GLUT_KEY_PAGE_UP,  GLUT_KEY_PAGE_DOWN,
-                        GLUT_KEY_HOME,     GLUT_KEY_END,      GLUT_KEY_INSERT,   GLUT_KEY_NUM_LOCK,
-                        GLUT_KEY_BEGIN,    GLUT_KEY_DELETE,   GLUT_KEY_SHIFT_L,  GLUT_KEY_SHIFT_R,
-                        GLUT_KEY_CTRL_L,   GLUT_KEY_CTRL_R,   GLUT_KEY_ALT_L,    GLUT_KEY_ALT_R,
-                        GLUT_KEY_SUPER_L,  GLUT_KEY_SUPER_R,  0,                 27,
-                        -1,                INT_MIN,           INT_MAX,           GLUT_KEY_UP + 256};
+  std::vector<int> keys{GLUT_KEY_LEFT,
+                        GLUT_KEY_RIGHT,
+                        GLUT_KEY_PAGE_UP,
+                        GLUT_KEY_PAGE_DOWN,
+                        GLUT_KEY_HOME,
+                        GLUT_KEY_END,
+                        GLUT_KEY_INSERT,
+                        GLUT_KEY_NUM_LOCK,
+                        GLUT_KEY_BEGIN,
+                        GLUT_KEY_DELETE,
+                        GLUT_KEY_SHIFT_L,
+                        GLUT_KEY_SHIFT_R,
+                        GLUT_KEY_CTRL_L,
+                        GLUT_KEY_CTRL_R,
+                        GLUT_KEY_ALT_L,
+                        GLUT_KEY_ALT_R,
+                        GLUT_KEY_SUPER_L,
+                        GLUT_KEY_SUPER_R,
+                        0,
+                        27,
+                        -1,
+                        INT_MIN,
+                        INT_MAX,
+                        GLUT_KEY_UP + 256};
   for (int f = GLUT_KEY_F1; f <= GLUT_KEY_F12; ++f) keys.push_back(f);
   for (int key : keys) handleSpecialKey(key, 10, 10);
   expectUnchangedFor(milliseconds(300));

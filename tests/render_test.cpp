@@ -111,12 +111,12 @@ TEST_P(ReshapeTest, ViewportIsTheWholeWindowAndTheProjectionKeepsItsAspect) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, ReshapeTest,
-    ::testing::Values(ViewCase{640, 480, 4.0 / 3.0},    // not the integer quotient 1
-                      ViewCase{500, 500, 1.0},          // the window after Down
+    ::testing::Values(ViewCase{640, 480, 4.0 / 3.0},     // not the integer quotient 1
+                      ViewCase{500, 500, 1.0},           // the window after Down
                       ViewCase{1920, 1080, 16.0 / 9.0},  // wide
-                      ViewCase{3, 7, 3.0 / 7.0},        // tall: integer division would give 0
-                      ViewCase{1, 1, 1.0},              // the smallest real window
-                      ViewCase{800, 0, 800.0}),         // no height: aspect is the width
+                      ViewCase{3, 7, 3.0 / 7.0},         // tall: integer division would give 0
+                      ViewCase{1, 1, 1.0},               // the smallest real window
+                      ViewCase{800, 0, 800.0}),          // no height: aspect is the width
     [](const ::testing::TestParamInfo<ViewCase>& info) {
       return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
     });
@@ -151,8 +151,7 @@ TEST_F(RenderTest, AFrameSelectsTheModelviewMatrixAndLeavesNoError) {
   EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
-class FrameTest : public RenderTest,
-                  public ::testing::WithParamInterface<std::pair<int, int>> {};
+class FrameTest : public RenderTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
 
 // The triangle and the square where the projection puts them, in their
 // colours, with black just outside every edge. Frames are drawn over and

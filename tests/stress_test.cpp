@@ -34,10 +34,11 @@ std::vector<unsigned long> idleKeys() {
   for (unsigned long k = XK_a; k <= XK_z; ++k) keys.push_back(k);
   for (unsigned long k : {XK_0, XK_1, XK_2, XK_4, XK_5, XK_6, XK_7, XK_8, XK_9}) keys.push_back(k);
   for (unsigned long k = XK_F1; k <= XK_F12; ++k) keys.push_back(k);
-  for (unsigned long k : {XK_space, XK_Return, XK_BackSpace, XK_Tab, XK_Delete, XK_Left, XK_Right,
-                          XK_Prior, XK_Next, XK_Home, XK_End, XK_Insert, XK_minus, XK_equal,
-                          XK_comma, XK_period, XK_slash, XK_semicolon, XK_apostrophe, XK_grave,
-                          XK_backslash, XK_KP_Enter, XK_KP_Add, XK_KP_Multiply}) {
+  for (unsigned long k :
+       {XK_space,      XK_Return, XK_BackSpace, XK_Tab,      XK_Delete, XK_Left,
+        XK_Right,      XK_Prior,  XK_Next,      XK_Home,     XK_End,    XK_Insert,
+        XK_minus,      XK_equal,  XK_comma,     XK_period,   XK_slash,  XK_semicolon,
+        XK_apostrophe, XK_grave,  XK_backslash, XK_KP_Enter, XK_KP_Add, XK_KP_Multiply}) {
     keys.push_back(k);
   }
   return keys;
@@ -120,7 +121,7 @@ TEST_F(StressTest, AStormOfResizesAndMovesEndsWithTheRightFrame) {
   desktop::FrameCounter frames(d, window);
   std::mt19937 random(seed());
   // From one pixel through thin, tall and screen-sized windows.
-  const Rect shapes[] = {{0, 0, 1, 1},      {5, 5, 1000, 1},  {5, 5, 1, 700},   {0, 0, 1024, 768},
+  const Rect shapes[] = {{0, 0, 1, 1},      {5, 5, 1000, 1},  {5, 5, 1, 700},     {0, 0, 1024, 768},
                          {30, 40, 1024, 2}, {100, 0, 3, 768}, {10, 10, 320, 200}, {0, 0, 2, 2}};
   int changes = 0;
   for (int i = 0; i < 600; ++i) {
@@ -158,33 +159,49 @@ TEST_F(StressTest, AStormOfResizesAndMovesEndsWithTheRightFrame) {
 }
 
 // Redraws for a minute (SHAPES_SOAK_SECONDS asks for longer) with no input;
-// after the first seconds its memory must not grow. The build without
-// sanitizers runs it: AddressSanitizer's quarantine of freed memory would
-// grow by itself.
+// once the first seconds have settled its memory must not grow. The build
+// without sanitizers runs it: AddressSanitizer's quarantine of freed memory
+// would grow by itself.
 TEST_F(StressTest, ASoakKeepsDrawingAndDoesNotGrow) {
+  using std::chrono::seconds;
+  using Clock = std::chrono::steady_clock;
   const char* asked = std::getenv("SHAPES_SOAK_SECONDS");
-  const long seconds = asked != nullptr ? std::max(10L, std::atol(asked)) : 60L;
+  const long span = asked != nullptr ? std::max(10L, std::atol(asked)) : 60L;
   ASSERT_NO_FATAL_FAILURE(start(800, 600, {}, {}, DEMO_PROGRAM_UNSANITIZED));
   ASSERT_NO_FATAL_FAILURE(expectFull());
   desktop::FrameCounter frames(d, window);
-  std::this_thread::sleep_for(std::chrono::seconds(5));
-  long peakAfterWarmUp = peakRssKiB(demo->pid());
-  long framesAfterWarmUp = frames.count();
-  ASSERT_GT(peakAfterWarmUp, 0);
 
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds - 5);
-  long lastFrames = framesAfterWarmUp;
-  while (std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+  // Settling: the driver's threads and caches take their memory in the
+  // first seconds (later on a loaded machine). Settled once the peak has
+  // held for 10 s, or after 30 s whatever it does.
+  long peak = peakRssKiB(demo->pid());
+  auto warmUpEnd = Clock::now() + seconds(30);
+  auto stableSince = Clock::now();
+  while (Clock::now() < warmUpEnd && Clock::now() - stableSince < seconds(10)) {
+    std::this_thread::sleep_for(seconds(1));
+    long now = peakRssKiB(demo->pid());
+    if (now != peak) stableSince = Clock::now();
+    peak = now;
+  }
+  const long settled = peak;
+  ASSERT_GT(settled, 0);
+
+  std::string series = std::to_string(settled);
+  long lastFrames = frames.count();
+  const long firstFrames = lastFrames;
+  auto end = Clock::now() + seconds(span);
+  while (Clock::now() < end) {
+    std::this_thread::sleep_for(seconds(5));
     long now = frames.count();
     ASSERT_GT(now, lastFrames) << "the frames stopped";
     lastFrames = now;
     ASSERT_TRUE(demo->running());
+    series += " " + std::to_string(peakRssKiB(demo->pid()));
   }
-  long growth = peakRssKiB(demo->pid()) - peakAfterWarmUp;
-  EXPECT_LT(growth, 1024) << "peak resident memory grew by " << growth << " KiB over "
-                          << seconds << " s";
-  RecordProperty("frames", std::to_string(lastFrames - framesAfterWarmUp));
+  long growth = peakRssKiB(demo->pid()) - settled;
+  EXPECT_LT(growth, 1024) << "peak resident memory grew by " << growth << " KiB over " << span
+                          << " s; KiB every 5 s: " << series;
+  RecordProperty("frames", std::to_string(lastFrames - firstFrames));
   RecordProperty("peak_rss_growth_kib", std::to_string(growth));
   expectScene();
   ASSERT_NO_FATAL_FAILURE(key(XK_Escape));
@@ -210,15 +227,22 @@ long summaryNumber(const std::string& log, const std::string& label) {
 
 TEST_F(StressTest, UnderMemcheckNoInvalidAccessAndNoLeakOfItsOwn) {
   const std::string log = files.file("memcheck.log");
-  const std::vector<std::string> valgrind{
-      "valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
-      "--errors-for-leak-kinds=definite", "--error-exitcode=99", "--num-callers=30",
-      "--keep-debuginfo=yes",
-      "--suppressions=" SHAPES_SOURCE_DIR "/tests/valgrind.supp", "--log-file=" + log};
+  const std::vector<std::string> valgrind{"valgrind",
+                                          "--tool=memcheck",
+                                          "--leak-check=full",
+                                          "--show-leak-kinds=definite",
+                                          "--errors-for-leak-kinds=definite",
+                                          "--error-exitcode=99",
+                                          "--num-callers=30",
+                                          "--keep-debuginfo=yes",
+                                          "--suppressions=" SHAPES_SOURCE_DIR
+                                          "/tests/valgrind.supp",
+                                          "--log-file=" + log};
   quiet = false;  // valgrind's own words go to its log; checked below
   ASSERT_NO_FATAL_FAILURE(
       start(1024, 768, {}, valgrind, DEMO_PROGRAM_UNSANITIZED, milliseconds(180000)));
-  ASSERT_NO_FATAL_FAILURE(expectState([&] { return isFull(); }, "full screen", milliseconds(180000)));
+  ASSERT_NO_FATAL_FAILURE(
+      expectState([&] { return isFull(); }, "full screen", milliseconds(180000)));
   expectScene(milliseconds(120000));
   ASSERT_NO_FATAL_FAILURE(key(XK_Down));
   ASSERT_NO_FATAL_FAILURE(

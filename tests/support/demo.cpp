@@ -11,8 +11,7 @@ const char* const DEMO_PROGRAM = SHAPES_DEMO;
 const char* const DEMO_PROGRAM_UNSANITIZED = SHAPES_DEMO_UNSANITIZED;
 
 void DemoTest::start(int width, int height, std::vector<std::string> args,
-                     std::vector<std::string> wrapper, const char* program,
-                     milliseconds patience) {
+                     std::vector<std::string> wrapper, const char* program, milliseconds patience) {
   screen = std::make_unique<desktop::Desktop>(width, height);
   d = screen->display();
   args.insert(args.begin(), program);
@@ -26,8 +25,8 @@ void DemoTest::start(int width, int height, std::vector<std::string> args,
         return w.has_value() || !demo->running();
       },
       patience))
-      << "no window titled \"" << scene::TITLE << "\"; titles seen: "
-      << ::testing::PrintToString(desktop::windowTitles(d));
+      << "no window titled \"" << scene::TITLE
+      << "\"; titles seen: " << ::testing::PrintToString(desktop::windowTitles(d));
   ASSERT_NE(0u, window) << "the program ended: " << stderrText();
 }
 

@@ -43,8 +43,12 @@ class DemoTest : public ::testing::Test {
   // Waits until the window is in `state`, then requires it to hold a while.
   void expectState(const std::function<bool()>& state, const std::string& what,
                    desktop::milliseconds patience = DEADLINE);
-  void expectFull() { expectState([&] { return isFull(); }, "full screen"); }
-  void expectWindowed() { expectState([&] { return isWindowed(); }, "500x500 at (25, 25)"); }
+  void expectFull() {
+    expectState([&] { return isFull(); }, "full screen");
+  }
+  void expectWindowed() {
+    expectState([&] { return isWindowed(); }, "500x500 at (25, 25)");
+  }
   // Waits until the screen shows the scene at the window's current size.
   void expectScene(desktop::milliseconds patience = DEADLINE);
 

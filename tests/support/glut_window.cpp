@@ -97,7 +97,8 @@ void GlutWindowTest::resizeTo(int width, int height) {
   ASSERT_TRUE(pumpUntil([&] {
     return glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height &&
            client().width == width && client().height == height;
-  })) << "GLUT did not reach " << width << "x" << height;
+  })) << "GLUT did not reach "
+      << width << "x" << height;
 }
 
 desktop::Rect GlutWindowTest::client() const {

@@ -9,8 +9,8 @@ namespace scene {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-constexpr double DEPTH = 6.0;            // both shapes sit at z = -6
-constexpr double HALF_FOV = 40.0;        // half the vertical field of view, degrees
+constexpr double DEPTH = 6.0;      // both shapes sit at z = -6
+constexpr double HALF_FOV = 40.0;  // half the vertical field of view, degrees
 
 struct Point {
   double x;
