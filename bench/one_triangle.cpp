@@ -1,10 +1,11 @@
 // A second reference, to tell the cost of drawing at all from the demo's
-// own: the clear-and-swap window plus one flat red triangle in the same
-// perspective. On a software renderer the first primitive is what makes
-// the driver compile its shaders. Escape quits.
+// own: the clear-and-swap window plus one red triangle, in the demo's own
+// perspective (its reshape callback). On a software renderer the first
+// primitive is what makes the driver compile its shaders. Escape quits.
 #include <cstdlib>
 
 #include "render/gl.h"
+#include "render/render.h"
 
 // Clears, draws the one triangle and shows the frame.
 void drawTriangle() {
@@ -21,14 +22,6 @@ void drawTriangle() {
   glutSwapBuffers();
 }
 
-// Keeps the viewport and an 80 degree perspective in step with the window.
-void fitView(int width, int height) {
-  glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(80.0, static_cast<double>(width) / (height == 0 ? 1 : height), 1.0, 5000.0);
-}
-
 // Escape quits, as in the demo.
 void quitOnEscape(unsigned char key, int, int) {
   if (key == 27) std::exit(0);
@@ -40,7 +33,7 @@ int main(int argc, char** argv) {
   glutCreateWindow("one triangle");
   glutFullScreen();
   glutDisplayFunc(drawTriangle);
-  glutReshapeFunc(fitView);
+  glutReshapeFunc(reshapeView);
   glutKeyboardFunc(quitOnEscape);
   glutIdleFunc(drawTriangle);
   glutMainLoop();

@@ -12,10 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -49,71 +47,55 @@ bool withoutXErrors(Display* display, const std::function<void()>& request) {
 
 Atom atom(Display* display, const char* name) { return XInternAtom(display, name, False); }
 
-// The WINDOW or ATOM values of a 32-bit property.
-std::vector<unsigned long> longsProperty(Display* display, Window window, Atom property,
-                                         Atom type) {
-  std::vector<unsigned long> values;
+// A property's items, when it has the `type` and `format` asked for:
+// unsigned long for format 32 (WINDOW, ATOM), char for format 8 (text).
+template <typename Item>
+std::vector<Item> property(Display* display, Window window, Atom name, Atom type, int format) {
+  std::vector<Item> items;
   withoutXErrors(display, [&] {
     Atom actualType = None;
-    int format = 0;
+    int actualFormat = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType, &format,
-                           &count, &remaining, &data) == Success &&
+    if (XGetWindowProperty(display, window, name, 0, 4096, False, type, &actualType,
+                           &actualFormat, &count, &remaining, &data) == Success &&
         data != nullptr) {
-      if (actualType == type && format == 32) {
-        auto* longs = reinterpret_cast<unsigned long*>(data);
-        values.assign(longs, longs + count);
+      if (actualType == type && actualFormat == format) {
+        auto* first = reinterpret_cast<Item*>(data);
+        items.assign(first, first + count);
       }
       XFree(data);
     }
   });
-  return values;
+  return items;
 }
 
-std::string textProperty(Display* display, Window window, Atom property, Atom type) {
-  std::string text;
-  withoutXErrors(display, [&] {
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format,
-                           &count, &remaining, &data) == Success &&
-        data != nullptr) {
-      if (actualType == type && format == 8) text.assign(reinterpret_cast<char*>(data), count);
-      XFree(data);
-    }
-  });
-  return text;
+std::vector<unsigned long> longsProperty(Display* display, Window window, Atom name, Atom type) {
+  return property<unsigned long>(display, window, name, type, 32);
 }
 
-std::vector<Window> children(Display* display, Window window) {
-  std::vector<Window> result;
+std::string textProperty(Display* display, Window window, Atom name, Atom type) {
+  auto chars = property<char>(display, window, name, type, 8);
+  return std::string(chars.begin(), chars.end());
+}
+
+// A window's parent and children, if the window still exists.
+struct Tree {
+  Window parent = 0;
+  std::vector<Window> children;
+};
+std::optional<Tree> queryTree(Display* display, Window window) {
+  std::optional<Tree> tree;
   withoutXErrors(display, [&] {
     Window root = 0, parent = 0;
     Window* kids = nullptr;
     unsigned int count = 0;
     if (XQueryTree(display, window, &root, &parent, &kids, &count) != 0) {
-      result.assign(kids, kids + count);
+      tree = Tree{parent, std::vector<Window>(kids, kids + count)};
       if (kids != nullptr) XFree(kids);
     }
   });
-  return result;
-}
-
-std::optional<Window> parentOf(Display* display, Window window) {
-  std::optional<Window> result;
-  withoutXErrors(display, [&] {
-    Window root = 0, parent = 0;
-    Window* kids = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, window, &root, &parent, &kids, &count) != 0) {
-      result = parent;
-      if (kids != nullptr) XFree(kids);
-    }
-  });
-  return result;
+  return tree;
 }
 
 // Client windows: those a window manager has taken in (WM_STATE), and,
@@ -130,7 +112,9 @@ bool isClient(Display* display, Window window, bool topLevel) {
 }
 
 void collectClients(Display* display, Window window, int depth, std::vector<Window>& found) {
-  for (Window child : children(display, window)) {
+  auto tree = queryTree(display, window);
+  if (!tree) return;
+  for (Window child : tree->children) {
     if (isClient(display, child, depth == 0)) {
       found.push_back(child);
     } else if (depth < 2) {
@@ -409,10 +393,10 @@ std::optional<Rect> frameRect(Display* display, Window window) {
   Window root = DefaultRootWindow(display);
   Window top = window;
   for (;;) {
-    auto parent = parentOf(display, top);
-    if (!parent) return std::nullopt;
-    if (*parent == root) break;
-    top = *parent;
+    auto tree = queryTree(display, top);
+    if (!tree) return std::nullopt;
+    if (tree->parent == root) break;
+    top = tree->parent;
   }
   std::optional<Rect> rect;
   withoutXErrors(display, [&] {
