@@ -57,8 +57,8 @@ std::vector<Item> property(Display* display, Window window, Atom name, Atom type
     int actualFormat = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, name, 0, 4096, False, type, &actualType,
-                           &actualFormat, &count, &remaining, &data) == Success &&
+    if (XGetWindowProperty(display, window, name, 0, 4096, False, type, &actualType, &actualFormat,
+                           &count, &remaining, &data) == Success &&
         data != nullptr) {
       if (actualType == type && actualFormat == format) {
         auto* first = reinterpret_cast<Item*>(data);
