@@ -2,8 +2,7 @@
 // own: the clear-and-swap window plus one red triangle, in the demo's own
 // perspective (its reshape callback). On a software renderer the first
 // primitive is what makes the driver compile its shaders. Escape quits.
-#include <cstdlib>
-
+#include "bench/reference.h"
 #include "render/gl.h"
 #include "render/render.h"
 
@@ -22,19 +21,6 @@ void drawTriangle() {
   glutSwapBuffers();
 }
 
-// Escape quits, as in the demo.
-void quitOnEscape(unsigned char key, int, int) {
-  if (key == 27) std::exit(0);
-}
-
 int main(int argc, char** argv) {
-  glutInit(&argc, argv);
-  glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
-  glutCreateWindow("one triangle");
-  glutFullScreen();
-  glutDisplayFunc(drawTriangle);
-  glutReshapeFunc(reshapeView);
-  glutKeyboardFunc(quitOnEscape);
-  glutIdleFunc(drawTriangle);
-  glutMainLoop();
+  runReference(argc, argv, "one triangle", drawTriangle, reshapeView);
 }
