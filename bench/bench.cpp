@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,16 +39,6 @@ double median(std::vector<double> v) {
   return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-double peakRssMiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    long kib = 0;
-    if (std::sscanf(line.c_str(), "VmHWM: %ld kB", &kib) == 1) return kib / 1024.0;
-  }
-  return 0;
-}
-
 std::vector<double> numbers(const std::string& text) {
   std::vector<double> values;
   std::istringstream in(text);
@@ -67,31 +56,17 @@ Figures measure(const std::string& program, int width, int height, int seconds) 
   auto start = Clock::now();
   desktop::Process child({program}, env);
 
-  Window window = 0;
-  if (!desktop::waitUntil(
-          [&] {
-            auto windows = desktop::clientWindows(d);
-            if (!windows.empty()) window = windows.front();
-            return window != 0 || !child.running();
-          },
-          milliseconds(20000), milliseconds(1)) ||
-      window == 0) {
-    throw std::runtime_error(program + " opened no window");
-  }
+  Window window = desktop::waitForWindow(d, child, milliseconds(20000));
+  if (window == 0) throw std::runtime_error(program + " opened no window");
   desktop::FrameCounter frames(d, window);
-  desktop::Rect full{0, 0, width, height};
-  bool up = desktop::waitUntil(
-      [&] {
-        return frames.wholeFrames() > 0 && desktop::isFullScreen(d, window) &&
-               desktop::clientRect(d, window) == full;
-      },
-      milliseconds(20000), milliseconds(1));
-  if (!up) throw std::runtime_error(program + " showed no full-screen frame");
+  if (!desktop::waitForFullScreenFrame(d, window, frames, width, height, milliseconds(20000))) {
+    throw std::runtime_error(program + " showed no full-screen frame");
+  }
   Figures f;
   f.startupMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 
   std::this_thread::sleep_for(std::chrono::seconds(seconds) + milliseconds(250));
-  f.rssMiB = peakRssMiB(child.pid());
+  f.rssMiB = desktop::peakRssKiB(child.pid()) / 1024.0;
   desktop::tapKey(d, XK_Escape);
   if (!child.wait(milliseconds(20000))) throw std::runtime_error(program + " ignored Escape");
 

@@ -250,6 +250,16 @@ void Process::signal(int signal) {
   if (running()) ::kill(pid_, signal);
 }
 
+long peakRssKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    long kib = 0;
+    if (std::sscanf(line.c_str(), "VmHWM: %ld kB", &kib) == 1) return kib;
+  }
+  return -1;
+}
+
 std::string describeStatus(int status) {
   if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
@@ -517,6 +527,33 @@ long FrameCounter::count() {
 long FrameCounter::wholeFrames() {
   drain();
   return whole_;
+}
+
+Window waitForWindow(Display* display, Process& child, milliseconds timeout) {
+  Window window = 0;
+  waitUntil(
+      [&] {
+        auto windows = clientWindows(display);
+        if (!windows.empty()) window = windows.front();
+        return window != 0 || !child.running();
+      },
+      timeout, milliseconds(1));
+  return window;
+}
+
+bool waitForFullScreenFrame(Display* display, Window window, FrameCounter& frames, int width,
+                            int height, milliseconds timeout) {
+  auto deadline = Clock::now() + timeout;
+  auto left = [&] { return std::chrono::duration_cast<milliseconds>(deadline - Clock::now()); };
+  Rect full{0, 0, width, height};
+  if (!waitUntil(
+          [&] { return isFullScreen(display, window) && clientRect(display, window) == full; },
+          left(), milliseconds(1))) {
+    return false;
+  }
+  // Whole frames before this were drawn at the old size.
+  long before = frames.wholeFrames();
+  return waitUntil([&] { return frames.wholeFrames() > before; }, left(), milliseconds(1));
 }
 
 bool writePng(const std::string& path, const Image& image) {

@@ -57,6 +57,9 @@ class Process {
   std::optional<int> status_;
 };
 
+// Peak resident memory (VmHWM) of a running process, in KiB; -1 if unknown.
+long peakRssKiB(pid_t pid);
+
 // "exit 0", "signal 9", ... for messages.
 std::string describeStatus(int status);
 
@@ -182,6 +185,16 @@ class FrameCounter {
   long count_ = 0;
   long whole_ = 0;
 };
+
+// The first client window to appear while `child` runs; 0 if it ends first
+// or none comes within `timeout`.
+Window waitForWindow(Display* display, Process& child, milliseconds timeout);
+
+// Waits until `window` is full screen on a `width` by `height` screen and
+// then until a frame repaints it whole; false if that does not happen
+// within `timeout`. `frames` must watch `window`.
+bool waitForFullScreenFrame(Display* display, Window window, FrameCounter& frames, int width,
+                            int height, milliseconds timeout);
 
 // Writes an image as an 8-bit RGB PNG; false on failure.
 bool writePng(const std::string& path, const Image& image);

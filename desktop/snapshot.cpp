@@ -37,30 +37,16 @@ int run(int width, int height, const std::string& png, const std::vector<std::st
   Display* d = screen.display();
   desktop::Process child(program, screen.environment());
 
-  Window window = 0;
-  bool found = desktop::waitUntil(
-      [&] {
-        auto windows = desktop::clientWindows(d);
-        if (!windows.empty()) window = windows.front();
-        return !windows.empty() || !child.running();
-      },
-      milliseconds(20000));
-  if (!found || window == 0) return fail("the program opened no window");
-
-  desktop::Rect full{0, 0, width, height};
-  if (!desktop::waitUntil(
-          [&] {
-            return desktop::isFullScreen(d, window) && desktop::clientRect(d, window) == full;
-          },
-          milliseconds(20000))) {
-    return fail("the window did not go full screen");
-  }
-  // A frame drawn at the full size, presented after the resize.
+  Window window = desktop::waitForWindow(d, child, milliseconds(20000));
+  if (window == 0) return fail("the program opened no window");
   desktop::FrameCounter frames(d, window);
+  if (!desktop::waitForFullScreenFrame(d, window, frames, width, height, milliseconds(20000))) {
+    return fail("no full-screen frame came");
+  }
+  // The frame has reached the server; wait until its pixels read back.
   std::optional<desktop::Image> image;
   if (!desktop::waitUntil(
           [&] {
-            if (frames.wholeFrames() < 1) return false;
             image = desktop::grab(d, window);
             return image && image->width == width && image->height == height && drawn(*image);
           },

@@ -22,8 +22,6 @@ namespace {
 using desktop::milliseconds;
 using desktop::Rect;
 
-constexpr milliseconds DEADLINE{15000};
-
 // --- Start-up --------------------------------------------------------------
 
 struct ScreenSize {

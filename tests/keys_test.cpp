@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "support/glut_window.h"
+#include "support/scene.h"
 
 namespace {
 
@@ -36,14 +37,12 @@ class KeysTest : public GlutWindowTest {
 
   // The window after Down: a 500x500 client, its frame's corner at (25, 25).
   bool isWindowed() const {
-    Rect c = client();
-    Rect f = frame();
-    return !fullScreen() && c.width == 500 && c.height == 500 && f.x == 25 && f.y == 25 &&
-           glutGet(GLUT_WINDOW_WIDTH) == 500 && glutGet(GLUT_WINDOW_HEIGHT) == 500;
+    return scene::isFixedWindow(screen->display(), window) && glutGet(GLUT_WINDOW_WIDTH) == 500 &&
+           glutGet(GLUT_WINDOW_HEIGHT) == 500;
   }
   bool isFull() const {
-    return fullScreen() && isScreenSized() && glutGet(GLUT_WINDOW_WIDTH) == 1024 &&
-           glutGet(GLUT_WINDOW_HEIGHT) == 768;
+    return scene::isFullScreenOf(screen->display(), window, 1024, 768) &&
+           glutGet(GLUT_WINDOW_WIDTH) == 1024 && glutGet(GLUT_WINDOW_HEIGHT) == 768;
   }
 
   void pressDown() {

@@ -161,15 +161,9 @@ TEST_P(FrameTest, ShapesAreWhereTheProjectionPutsThem) {
   initRenderState();
   ASSERT_NO_FATAL_FAILURE(resizeTo(width, height));
   std::vector<std::string> wrong;
-  Display* d = screen->display();
   bool right = pumpUntil([&] {
     drawScene();
-    auto image = desktop::grab(d, window);
-    if (!image || image->width != width || image->height != height) {
-      wrong = {"no image of " + desktop::toString(client())};
-      return false;
-    }
-    wrong = scene::mismatches(*image);
+    wrong = scene::checkOnScreen(screen->display(), window);
     return wrong.empty();
   });
   EXPECT_TRUE(right) << width << "x" << height << ": " << ::testing::PrintToString(wrong);

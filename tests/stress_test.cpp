@@ -174,12 +174,12 @@ TEST_F(StressTest, ASoakKeepsDrawingAndDoesNotGrow) {
   // Settling: the driver's threads and caches take their memory in the
   // first seconds (later on a loaded machine). Settled once the peak has
   // held for 10 s, or after 30 s whatever it does.
-  long peak = peakRssKiB(demo->pid());
+  long peak = desktop::peakRssKiB(demo->pid());
   auto warmUpEnd = Clock::now() + seconds(30);
   auto stableSince = Clock::now();
   while (Clock::now() < warmUpEnd && Clock::now() - stableSince < seconds(10)) {
     std::this_thread::sleep_for(seconds(1));
-    long now = peakRssKiB(demo->pid());
+    long now = desktop::peakRssKiB(demo->pid());
     if (now != peak) stableSince = Clock::now();
     peak = now;
   }
@@ -196,9 +196,9 @@ TEST_F(StressTest, ASoakKeepsDrawingAndDoesNotGrow) {
     ASSERT_GT(now, lastFrames) << "the frames stopped";
     lastFrames = now;
     ASSERT_TRUE(demo->running());
-    series += " " + std::to_string(peakRssKiB(demo->pid()));
+    series += " " + std::to_string(desktop::peakRssKiB(demo->pid()));
   }
-  long growth = peakRssKiB(demo->pid()) - settled;
+  long growth = desktop::peakRssKiB(demo->pid()) - settled;
   EXPECT_LT(growth, 1024) << "peak resident memory grew by " << growth << " KiB over " << span
                           << " s; KiB every 5 s: " << series;
   RecordProperty("frames", std::to_string(lastFrames - firstFrames));

@@ -1,7 +1,5 @@
 #include "support/demo.h"
 
-#include <fstream>
-
 #include "support/scene.h"
 
 using desktop::milliseconds;
@@ -44,16 +42,10 @@ Rect DemoTest::client() const { return desktop::clientRect(d, window).value_or(R
 Rect DemoTest::frame() const { return desktop::frameRect(d, window).value_or(Rect{}); }
 
 bool DemoTest::isFull() const {
-  return desktop::isFullScreen(d, window) &&
-         client() == Rect{0, 0, screen->width(), screen->height()};
+  return scene::isFullScreenOf(d, window, screen->width(), screen->height());
 }
 
-bool DemoTest::isWindowed() const {
-  Rect c = client();
-  Rect f = frame();
-  return !desktop::isFullScreen(d, window) && c.width == 500 && c.height == 500 && f.x == 25 &&
-         f.y == 25;
-}
+bool DemoTest::isWindowed() const { return scene::isFixedWindow(d, window); }
 
 std::string DemoTest::geometry() const {
   return "client " + desktop::toString(client()) + ", frame " + desktop::toString(frame()) +
@@ -68,13 +60,10 @@ void DemoTest::expectState(const std::function<bool()>& state, const std::string
 }
 
 void DemoTest::expectScene(milliseconds patience) {
-  std::vector<std::string> wrong{"no image"};
+  std::vector<std::string> wrong;
   bool right = desktop::waitUntil(
       [&] {
-        Rect c = client();
-        auto image = desktop::grab(d, window);
-        if (!image || image->width != c.width || image->height != c.height) return false;
-        wrong = scene::mismatches(*image);
+        wrong = scene::checkOnScreen(d, window);
         return wrong.empty();
       },
       patience);
@@ -90,24 +79,3 @@ void DemoTest::expectExitStatus(int code, milliseconds patience) {
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_EQ("exit " + std::to_string(code), desktop::describeStatus(*status));
 }
-
-namespace {
-
-long statusField(pid_t pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string name;
-  while (status >> name) {
-    if (name == field + ":") {
-      long kib = 0;
-      status >> kib;
-      return kib;
-    }
-    status.ignore(1 << 20, '\n');
-  }
-  return -1;
-}
-
-}  // namespace
-
-long peakRssKiB(pid_t pid) { return statusField(pid, "VmHWM"); }
-long rssKiB(pid_t pid) { return statusField(pid, "VmRSS"); }

@@ -18,10 +18,11 @@
 extern const char* const DEMO_PROGRAM;
 extern const char* const DEMO_PROGRAM_UNSANITIZED;
 
+// How long a test waits for what it expects to see.
+inline constexpr desktop::milliseconds DEADLINE{15000};
+
 class DemoTest : public ::testing::Test {
  protected:
-  static constexpr desktop::milliseconds DEADLINE{15000};
-
   // Starts the desktop and the program on it with `args`, run through
   // `wrapper` when one is given, and waits up to `patience` for its window.
   void start(int width, int height, std::vector<std::string> args = {},
@@ -63,9 +64,5 @@ class DemoTest : public ::testing::Test {
   // Whether TearDown checks that nothing was printed.
   bool quiet = true;
 };
-
-// Peak and current resident memory of a running process, in KiB.
-long peakRssKiB(pid_t pid);
-long rssKiB(pid_t pid);
 
 #endif

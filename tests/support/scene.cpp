@@ -89,6 +89,27 @@ std::string toString(const desktop::Rgb& c) {
   return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
+std::vector<std::string> checkOnScreen(Display* display, Window window) {
+  auto client = desktop::clientRect(display, window);
+  auto image = desktop::grab(display, window);
+  if (!client || !image || image->width != client->width || image->height != client->height) {
+    return {"no image of " + (client ? desktop::toString(*client) : std::string("the window"))};
+  }
+  return mismatches(*image);
+}
+
+bool isFixedWindow(Display* display, Window window) {
+  auto client = desktop::clientRect(display, window);
+  auto frame = desktop::frameRect(display, window);
+  return client && frame && !desktop::isFullScreen(display, window) && client->width == 500 &&
+         client->height == 500 && frame->x == 25 && frame->y == 25;
+}
+
+bool isFullScreenOf(Display* display, Window window, int width, int height) {
+  return desktop::isFullScreen(display, window) &&
+         desktop::clientRect(display, window) == desktop::Rect{0, 0, width, height};
+}
+
 std::vector<std::string> mismatches(const desktop::Image& image, int tolerance) {
   std::vector<std::string> wrong;
   for (const auto& p : probes(image.width, image.height)) {

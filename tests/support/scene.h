@@ -34,6 +34,15 @@ std::vector<Probe> probes(int width, int height, double margin = 3.0);
 // within `tolerance` per channel.
 std::vector<std::string> mismatches(const desktop::Image& image, int tolerance = 3);
 
+// What the screen shows of `window` against the scene at its current size:
+// the probes it gets wrong, or why it could not be read. Empty when right.
+std::vector<std::string> checkOnScreen(Display* display, Window window);
+
+// The window after Down: a 500x500 client, its frame's corner at (25, 25).
+bool isFixedWindow(Display* display, Window window);
+// Full screen, covering a `width` by `height` screen.
+bool isFullScreenOf(Display* display, Window window, int width, int height);
+
 // Where an eye-space point at the shapes' depth lands in the window.
 struct Pixel {
   double x;
