@@ -27,6 +27,14 @@ bool tapKey(Display* display, unsigned long key, std::initializer_list<unsigned 
   return true;
 }
 
+void pointAt(Display* display, Window window) {
+  auto client = clientRect(display, window);
+  if (!client) return;
+  XTestFakeMotionEvent(display, DefaultScreen(display), client->x + client->width / 2,
+                       client->y + client->height / 2, CurrentTime);
+  XSync(display, False);
+}
+
 void moveResize(Display* display, Window window, const Rect& frame) {
   // North-west gravity, all four values given, sent as a pager would.
   long flags = NorthWestGravity | (0xFL << 8) | (2L << 12);

@@ -18,6 +18,10 @@ bool tapKey(Display* display, unsigned long key,
 // Presses or releases one key through XTest.
 bool sendKey(Display* display, unsigned long key, bool press);
 
+// Moves the pointer to the middle of `window` through XTest, as a person
+// points at a window where focus follows the pointer.
+void pointAt(Display* display, Window window);
+
 // Asks the window manager to move and resize the frame (_NET_MOVERESIZE_WINDOW).
 void moveResize(Display* display, Window window, const Rect& frame);
 // Asks the window manager to close the window (_NET_CLOSE_WINDOW).

@@ -74,7 +74,10 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
 }
 
 Process::~Process() {
-  if (running()) {
+  // Its process group goes too (a window manager's session bus, a
+  // compositor's Xwayland), while the unreaped child still holds the group.
+  if (!status_) {
+    ::kill(-pid_, SIGKILL);
     ::kill(pid_, SIGKILL);
     wait(milliseconds(5000));
   }

@@ -27,8 +27,9 @@ struct Streams {
   int keepFd = -1;                // one descriptor of ours the child inherits
 };
 
-// A child process. It is killed (SIGKILL) when it dies with its parent or
-// when this object goes while it still runs, so no test leaves one behind.
+// A child process, in a process group of its own. It is killed (SIGKILL)
+// when it dies with its parent; it and its group are killed when this
+// object goes while it still runs, so no test leaves one behind.
 class Process {
  public:
   Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,

@@ -3,8 +3,13 @@
 #include <X11/Xatom.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <stdexcept>
 
 #include "desktop/x11.h"
@@ -39,57 +44,159 @@ bool waitUntilManaging(Display* display) {
   return managed;
 }
 
-}  // namespace
+// Whether an EWMH window manager has announced itself: the root's
+// _NET_SUPPORTING_WM_CHECK names a window that names itself.
+bool announced(Display* display) {
+  Atom check = atom(display, "_NET_SUPPORTING_WM_CHECK");
+  auto w = longsProperty(display, DefaultRootWindow(display), check, XA_WINDOW);
+  if (w.empty()) return false;
+  auto self = longsProperty(display, w[0], check, XA_WINDOW);
+  return !self.empty() && self[0] == w[0];
+}
 
-Desktop::Desktop(int width, int height, bool windowManager) : width_(width), height_(height) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("Desktop: pipe failed");
-  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  Streams streams;
-  streams.keepFd = fds[1];
-  server_ = std::make_unique<Process>(
-      std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                               "-nolisten", "tcp", "-noreset"},
-      std::vector<std::string>{}, streams);
-  close(fds[1]);
-
-  // Xvfb writes its display number once it accepts connections.
-  std::string number;
-  auto deadline = Clock::now() + milliseconds(20000);
-  while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-    pollfd p{fds[0], POLLIN, 0};
-    if (poll(&p, 1, 100) > 0) {
-      char buffer[32];
-      ssize_t n = read(fds[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      number.append(buffer, static_cast<size_t>(n));
+// `text` with each `{key}` replaced by its value.
+std::string fill(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [key, value] : values) {
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
+      text.replace(at, key.size(), value);
+      at += value.size();
     }
   }
-  close(fds[0]);
-  if (number.find('\n') == std::string::npos)
-    throw std::runtime_error("Desktop: Xvfb did not start");
-  displayName_ = ":" + number.substr(0, number.find('\n'));
-  display_ = XOpenDisplay(displayName_.c_str());
-  if (display_ == nullptr) throw std::runtime_error("Desktop: cannot open " + displayName_);
+  return text;
+}
 
-  if (!windowManager) return;
-  windowManager_ =
-      std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"}, environment());
-  // freeglut looks for an EWMH window manager once, at start-up: be sure it is there.
-  Window root = DefaultRootWindow(display_);
-  Atom check = atom(display_, "_NET_SUPPORTING_WM_CHECK");
-  bool ready = waitUntil(
-      [&] {
-        auto w = longsProperty(display_, root, check, XA_WINDOW);
-        if (w.empty()) return false;
-        auto self = longsProperty(display_, w[0], check, XA_WINDOW);
-        return !self.empty() && self[0] == w[0];
-      },
-      milliseconds(20000), milliseconds(10));
-  if (!ready || !waitUntilManaging(display_)) {
-    XCloseDisplay(display_);
-    throw std::runtime_error("Desktop: openbox did not start");
+// The display number that follows `line` in the log, once it is there.
+std::optional<std::string> displayAfter(const std::string& log, const std::string& line) {
+  size_t at = log.find(line);
+  if (at == std::string::npos) return std::nullopt;
+  size_t colon = log.find(':', at + line.size());
+  size_t end = log.find_first_not_of("0123456789", colon + 1);
+  if (colon == std::string::npos || end == std::string::npos || end == colon + 1)
+    return std::nullopt;
+  return log.substr(colon, end - colon);
+}
+
+// The last lines of a log, for messages.
+std::string tail(const std::string& log) {
+  size_t from = log.size() > 600 ? log.size() - 600 : 0;
+  return log.substr(from);
+}
+
+// Opens `name` with `xauthority` as the authority file, if there is one.
+Display* openDisplay(const std::string& name, const std::string& xauthority) {
+  if (xauthority.empty()) return XOpenDisplay(name.c_str());
+  const char* old = std::getenv("XAUTHORITY");
+  std::string saved = old != nullptr ? old : "";
+  setenv("XAUTHORITY", xauthority.c_str(), 1);
+  Display* display = XOpenDisplay(name.c_str());
+  if (old != nullptr) {
+    setenv("XAUTHORITY", saved.c_str(), 1);
+  } else {
+    unsetenv("XAUTHORITY");
   }
+  return display;
+}
+
+}  // namespace
+
+Desktop::Desktop(int width, int height, const std::string& manager)
+    : width_(width), height_(height), manager_(manager) {
+  const WindowManager& m = windowManager(manager);
+  if (m.kind != WindowManager::WAYLAND) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("Desktop: pipe failed");
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    Streams streams;
+    streams.keepFd = fds[1];
+    server_ = std::make_unique<Process>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                 screen, "-nolisten", "tcp", "-noreset"},
+        std::vector<std::string>{}, streams);
+    close(fds[1]);
+
+    // Xvfb writes its display number once it accepts connections.
+    std::string number;
+    auto deadline = Clock::now() + milliseconds(20000);
+    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 100) > 0) {
+        char buffer[32];
+        ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        number.append(buffer, static_cast<size_t>(n));
+      }
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos)
+      throw std::runtime_error("Desktop: Xvfb did not start");
+    displayName_ = ":" + number.substr(0, number.find('\n'));
+  }
+  if (m.kind == WindowManager::NONE) {
+    display_ = XOpenDisplay(displayName_.c_str());
+    if (display_ == nullptr) throw std::runtime_error("Desktop: cannot open " + displayName_);
+    return;
+  }
+  startManager(m);
+}
+
+void Desktop::startManager(const WindowManager& m) {
+  std::string home = files_.file("home"), runtime = files_.file("run");
+  mkdir(home.c_str(), 0700);
+  mkdir(runtime.c_str(), 0700);
+  std::vector<std::pair<std::string, std::string>> values{{"{config}", files_.file("config")},
+                                                          {"{width}", std::to_string(width_)},
+                                                          {"{height}", std::to_string(height_)},
+                                                          {"{socket}", "wayland-desktop"}};
+  if (!m.config.empty()) std::ofstream(files_.file("config")) << m.config;
+  std::vector<std::string> command;
+  for (const auto& part : m.command) command.push_back(fill(part, values));
+  // Nothing of the caller's session: no display but ours, no bus, no Wayland.
+  std::vector<std::string> env{"HOME=" + home,
+                               "XDG_RUNTIME_DIR=" + runtime,
+                               "XDG_CONFIG_HOME=" + home + "/.config",
+                               "XDG_CACHE_HOME=" + home + "/.cache",
+                               "XDG_DATA_HOME=" + home + "/.local/share",
+                               "DISPLAY=" + displayName_,
+                               "WAYLAND_DISPLAY=",
+                               "DBUS_SESSION_BUS_ADDRESS="};
+  env.insert(env.end(), m.env.begin(), m.env.end());
+  const std::string log = files_.file("log");
+  windowManager_ = std::make_unique<Process>(command, env, Streams{log, log});
+
+  if (m.kind == WindowManager::WAYLAND || m.kind == WindowManager::WAYLAND_ON_X11) {
+    std::optional<std::string> name;
+    waitUntil(
+        [&] {
+          name = displayAfter(readFile(log), m.displayLine);
+          return name.has_value() || !windowManager_->running();
+        },
+        milliseconds(20000), milliseconds(10));
+    if (!name) fail("announced no Xwayland display");
+    displayName_ = *name;
+    // mutter's Xwayland admits only those holding the cookie it writes.
+    for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
+      if (entry.path().filename().string().rfind(".mutter-Xwaylandauth.", 0) == 0)
+        xauthority_ = entry.path().string();
+    }
+  }
+  waitUntil([&] { return (display_ = openDisplay(displayName_, xauthority_)) != nullptr; },
+            milliseconds(20000), milliseconds(50));
+  if (display_ == nullptr) fail("cannot open " + displayName_);
+  // freeglut looks for an EWMH window manager once, at start-up: be sure it is there.
+  if (m.ewmh &&
+      !waitUntil([&] { return announced(display_); }, milliseconds(20000), milliseconds(10))) {
+    fail("did not announce itself");
+  }
+  if (!waitUntilManaging(display_)) fail("took no window in");
+}
+
+void Desktop::fail(const std::string& what) {
+  std::string log = readFile(files_.file("log"));
+  if (display_ != nullptr) XCloseDisplay(display_);
+  display_ = nullptr;
+  windowManager_.reset();
+  server_.reset();
+  throw std::runtime_error("Desktop: " + manager_ + " " + what + "; its log ends: " + tail(log));
 }
 
 Desktop::~Desktop() {
@@ -100,6 +207,7 @@ Desktop::~Desktop() {
 
 std::vector<std::string> Desktop::environment(std::vector<std::string> extra) const {
   extra.push_back("DISPLAY=" + displayName_);
+  if (!xauthority_.empty()) extra.push_back("XAUTHORITY=" + xauthority_);
   return extra;
 }
 

@@ -8,21 +8,33 @@
 #include <string>
 #include <vector>
 
+#include "desktop/managers.h"
 #include "desktop/process.h"
 
 namespace desktop {
 
 // An X server of its own, on a display number it picks itself, with one
-// screen of `width` by `height` at 24 bits, and openbox on it when asked.
-// Throws std::runtime_error when either cannot be started.
+// screen of `width` by `height` at 24 bits, and the window manager named
+// `manager` (one of windowManagers()) on it, ready to take windows in. For
+// a Wayland compositor the display is the compositor's Xwayland. The
+// manager gets a HOME and XDG_RUNTIME_DIR of its own. Throws
+// std::runtime_error when either cannot be started.
 class Desktop {
  public:
-  Desktop(int width, int height, bool windowManager = true);
+  Desktop(int width, int height, const std::string& manager = "openbox");
+  Desktop(int width, int height, const char* manager)
+      : Desktop(width, height, std::string(manager)) {}
+  // openbox, or no window manager.
+  Desktop(int width, int height, bool windowManager)
+      : Desktop(width, height, std::string(windowManager ? "openbox" : "none")) {}
   ~Desktop();
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
 
+  // The display the program's windows go to.
   const std::string& displayName() const { return displayName_; }
+  // The window manager's name.
+  const std::string& manager() const { return manager_; }
   // The harness's own connection to the server.
   Display* display() const { return display_; }
   int width() const { return width_; }
@@ -33,9 +45,15 @@ class Desktop {
   void stopServer();
 
  private:
+  void startManager(const WindowManager& m);
+  void fail(const std::string& what);
+
   int width_;
   int height_;
+  std::string manager_;
+  TempDir files_;  // the manager's HOME, XDG_RUNTIME_DIR, config and log
   std::string displayName_;
+  std::string xauthority_;
   std::unique_ptr<Process> server_;
   std::unique_ptr<Process> windowManager_;
   Display* display_ = nullptr;

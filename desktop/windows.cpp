@@ -99,6 +99,24 @@ std::optional<Rect> frameRect(Display* display, Window window) {
   return rect;
 }
 
+std::optional<Extents> frameExtents(Display* display, Window window) {
+  auto e = longsProperty(display, window, atom(display, "_NET_FRAME_EXTENTS"), XA_CARDINAL);
+  if (e.size() != 4) return std::nullopt;
+  auto side = [](unsigned long v) { return static_cast<int>(v); };
+  return Extents{side(e[0]), side(e[1]), side(e[2]), side(e[3])};
+}
+
+std::optional<Rect> visibleFrame(Display* display, Window window) {
+  auto client = clientRect(display, window);
+  auto extents = frameExtents(display, window);
+  if (!client) return std::nullopt;
+  // A manager that does not say draws what it frames the client with.
+  if (!extents) return frameRect(display, window);
+  const Extents& e = *extents;
+  return Rect{client->x - e.left, client->y - e.top, client->width + e.left + e.right,
+              client->height + e.top + e.bottom};
+}
+
 bool isFullScreen(Display* display, Window window) {
   Atom full = atom(display, "_NET_WM_STATE_FULLSCREEN");
   for (auto a : longsProperty(display, window, atom(display, "_NET_WM_STATE"), XA_ATOM)) {

@@ -39,6 +39,20 @@ std::string windowTitle(Display* display, Window window);
 std::optional<Rect> clientRect(Display* display, Window window);
 // The window manager's frame around it (the client itself without one).
 std::optional<Rect> frameRect(Display* display, Window window);
+// How far the window manager's frame reaches beyond the client on each side.
+struct Extents {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+};
+// What the window manager says its frame adds (_NET_FRAME_EXTENTS); none
+// when it says nothing.
+std::optional<Extents> frameExtents(Display* display, Window window);
+// The frame a person sees: the client grown by the frame extents, or the
+// X frame window when the manager gives none. Managers with invisible resize
+// borders put the X frame window (frameRect) further out.
+std::optional<Rect> visibleFrame(Display* display, Window window);
 // Whether the window manager has it full screen (_NET_WM_STATE_FULLSCREEN).
 bool isFullScreen(Display* display, Window window);
 

@@ -1,0 +1,136 @@
+// Runs the demo on a virtual desktop under one window manager, does what a
+// person does (Down, a move and resize by the window manager, Down, Up,
+// Down, closing through the window manager) and prints what was seen
+// after each step as one row of a Markdown table.
+//
+//   shapes-desktop-survey MANAGER PROGRAM [ARGUMENT...]
+//   shapes-desktop-survey --header
+//
+// Each cell is the window once it has settled: "full WxH" when the manager
+// has it full screen and the client covers the screen, else the client's
+// size and the visible frame's corner (the client's less
+// _NET_FRAME_EXTENTS), with the X frame window's corner when that is
+// elsewhere. The last cell is how the program ended.
+#include <X11/keysym.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "desktop/desktop.h"
+
+using desktop::milliseconds;
+using desktop::Rect;
+
+namespace {
+
+const int WIDTH = 1024;
+const int HEIGHT = 768;
+const Rect MOVED{300, 200, 420, 333};
+
+int fail(const std::string& why) {
+  std::fprintf(stderr, "shapes-desktop-survey: %s\n", why.c_str());
+  return 1;
+}
+
+std::string corner(const Rect& r) {
+  return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ")";
+}
+
+// The window as a person sees it.
+std::string look(Display* d, Window w) {
+  auto client = desktop::clientRect(d, w);
+  auto visible = desktop::visibleFrame(d, w);
+  auto frame = desktop::frameRect(d, w);
+  if (!client || !visible || !frame) return "gone";
+  bool marked = desktop::isFullScreen(d, w);
+  if (marked && *client == Rect{0, 0, WIDTH, HEIGHT}) return "full " + desktop::toString(*client);
+  std::string text = std::to_string(client->width) + "x" + std::to_string(client->height) + " at " +
+                     corner(*visible);
+  if (frame->x != visible->x || frame->y != visible->y) text += ", X frame " + corner(*frame);
+  if (marked) text += ", marked full screen";
+  return text;
+}
+
+// The look once it has held for a while, or the last one seen.
+std::string settled(Display* d, Window w) {
+  std::string last = look(d, w);
+  auto since = std::chrono::steady_clock::now();
+  desktop::waitUntil(
+      [&] {
+        std::string now = look(d, w);
+        if (now != last) {
+          last = now;
+          since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since > milliseconds(1500);
+      },
+      milliseconds(10000), milliseconds(20));
+  return last;
+}
+
+int run(const std::string& manager, const std::vector<std::string>& program) {
+  desktop::Desktop screen(WIDTH, HEIGHT, manager);
+  bool pointerFocus = desktop::windowManager(manager).pointerFocus;
+  Display* d = screen.display();
+  desktop::TempDir files;
+  desktop::Process child(program, screen.environment(), {files.file("out"), files.file("err")});
+  Window window = 0;
+  desktop::waitUntil(
+      [&] {
+        auto w = desktop::findWindow(d, scene::TITLE);
+        if (w) window = *w;
+        return w.has_value() || !child.running();
+      },
+      milliseconds(20000));
+  if (window == 0) return fail("the program opened no window");
+
+  std::vector<std::string> cells{manager, settled(d, window)};
+  for (unsigned long key : {0ul + XK_Down, 0ul, 0ul + XK_Down, 0ul + XK_Up, 0ul + XK_Down}) {
+    if (key != 0) {
+      if (pointerFocus) desktop::pointAt(d, window);
+      desktop::tapKey(d, key);
+    } else {
+      desktop::moveResize(d, window, MOVED);
+    }
+    cells.push_back(settled(d, window));
+  }
+  desktop::closeWindow(d, window);
+  auto status = child.wait(milliseconds(3000));
+  std::string ending = status ? desktop::describeStatus(*status) : "ignored";
+  if (!status) {
+    if (pointerFocus) desktop::pointAt(d, window);
+    desktop::tapKey(d, XK_Escape);
+    status = child.wait(milliseconds(10000));
+    ending += status ? "; Escape: " + desktop::describeStatus(*status) : "; Escape ignored";
+  }
+  if (!desktop::readFile(files.file("out")).empty() ||
+      !desktop::readFile(files.file("err")).empty())
+    ending +=
+        "; printed: " + desktop::readFile(files.file("out")) + desktop::readFile(files.file("err"));
+  cells.push_back(ending);
+  std::string row = "|";
+  for (const auto& c : cells) row += " " + c + " |";
+  std::printf("%s\n", row.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--header") {
+    std::printf(
+        "| desktop | start | Down | moved to 420x333 at (300, 200) | Down | Up | Down | "
+        "closed |\n|---|---|---|---|---|---|---|---|\n");
+    return 0;
+  }
+  if (args.size() < 2) return fail("usage: shapes-desktop-survey MANAGER PROGRAM [ARGUMENT...]");
+  try {
+    return run(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+}
