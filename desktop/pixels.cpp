@@ -19,13 +19,15 @@ Rgb Image::at(int x, int y) const {
              static_cast<int>(p & 0xff)};
 }
 
-std::optional<Image> grab(Display* display, Window window) {
-  auto rect = clientRect(display, window);
-  if (!rect || rect->width <= 0 || rect->height <= 0) return std::nullopt;
+std::optional<Image> grab(Display* display, Window window, const std::optional<Rect>& part) {
+  auto client = clientRect(display, window);
+  if (!client) return std::nullopt;
+  Rect rect = part.value_or(Rect{0, 0, client->width, client->height});
+  if (rect.width <= 0 || rect.height <= 0) return std::nullopt;
   XImage* x = nullptr;
   withoutXErrors(display, [&] {
-    x = XGetImage(display, window, 0, 0, static_cast<unsigned>(rect->width),
-                  static_cast<unsigned>(rect->height), AllPlanes, ZPixmap);
+    x = XGetImage(display, window, rect.x, rect.y, static_cast<unsigned>(rect.width),
+                  static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
   });
   if (x == nullptr) return std::nullopt;
   Image image;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/windows.h"
+
 namespace desktop {
 
 struct Rgb {
@@ -26,8 +28,10 @@ struct Image {
   Rgb at(int x, int y) const;
 };
 
-// Empty when the window cannot be read (gone, or not mapped).
-std::optional<Image> grab(Display* display, Window window);
+// A window's pixels, or only those of `part` (in window pixels); empty
+// when they cannot be read (gone, not mapped, or `part` off the screen).
+std::optional<Image> grab(Display* display, Window window,
+                          const std::optional<Rect>& part = std::nullopt);
 
 // Counts what reaches a window's pixels (X Damage): one count per change
 // the server reports, which for a GL window is one per presented frame.

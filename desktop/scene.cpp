@@ -1,5 +1,6 @@
 #include "desktop/scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -94,19 +95,17 @@ std::string toString(const desktop::Rgb& c) {
   return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
-std::vector<std::string> checkOnScreen(Display* display, Window window) {
-  auto client = desktop::clientRect(display, window);
-  auto image = desktop::grab(display, window);
-  if (!client || !image || image->width != client->width || image->height != client->height) {
-    return {"no image of " + (client ? desktop::toString(*client) : std::string("the window"))};
-  }
-  return mismatches(*image);
-}
+namespace {
 
-std::vector<std::string> mismatches(const desktop::Image& image, int tolerance, Content content) {
+// The probes that `image`, the part of a frame whose corner is at
+// (`left`, `top`) in window pixels, gets wrong; probes outside it are left out.
+std::vector<std::string> wrongProbes(const desktop::Image& image, const std::vector<Probe>& probes,
+                                     int left, int top, int tolerance) {
   std::vector<std::string> wrong;
-  for (const auto& p : probes(image.width, image.height, 3.0, content)) {
-    desktop::Rgb got = image.at(p.x, p.y);
+  for (const auto& p : probes) {
+    int x = p.x - left, y = p.y - top;
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
+    desktop::Rgb got = image.at(x, y);
     if (std::abs(got.r - p.expected.r) > tolerance || std::abs(got.g - p.expected.g) > tolerance ||
         std::abs(got.b - p.expected.b) > tolerance) {
       wrong.push_back(p.name + " at (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
@@ -114,6 +113,28 @@ std::vector<std::string> mismatches(const desktop::Image& image, int tolerance, 
     }
   }
   return wrong;
+}
+
+}  // namespace
+
+// A window partly off the screen is judged by the part a person sees.
+std::vector<std::string> checkOnScreen(Display* display, Window window) {
+  auto client = desktop::clientRect(display, window);
+  if (!client) return {"no image of the window"};
+  int screen = DefaultScreen(display);
+  int left = std::max(client->x, 0), top = std::max(client->y, 0);
+  int right = std::min(client->x + client->width, DisplayWidth(display, screen));
+  int bottom = std::min(client->y + client->height, DisplayHeight(display, screen));
+  desktop::Rect part{left - client->x, top - client->y, right - left, bottom - top};
+  auto image = desktop::grab(display, window, part);
+  if (!image || image->width != part.width || image->height != part.height) {
+    return {"no image of " + desktop::toString(*client) + " on the screen"};
+  }
+  return wrongProbes(*image, probes(client->width, client->height), part.x, part.y, 3);
+}
+
+std::vector<std::string> mismatches(const desktop::Image& image, int tolerance, Content content) {
+  return wrongProbes(image, probes(image.width, image.height, 3.0, content), 0, 0, tolerance);
 }
 
 // Between the X server resizing the window and the program handling its

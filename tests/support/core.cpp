@@ -4,6 +4,7 @@
 
 namespace {
 
+using desktop::milliseconds;
 using desktop::Rect;
 
 const Step DOWN{Step::DOWN, {}};
@@ -58,39 +59,55 @@ void CoreTest::SetUp() { platform = std::get<0>(GetParam()); }
 
 TEST_P(CoreTest, EachStepEndsAsAPersonExpects) {
   const CoreCase& c = std::get<1>(GetParam());
+  const Expectations& expect = platform.expect;
   ASSERT_NO_FATAL_FAILURE(start(c.width, c.height));
   EXPECT_EQ("Tavirel OpenGL Quarnish; Kestrovan", desktop::windowTitle(d, window));
-  ASSERT_NO_FATAL_FAILURE(expectFull());
+  ASSERT_NO_FATAL_FAILURE(expectLook(expect.start, context(std::nullopt)));
   expectScene();
+  bool full = true;  // the mode the program was last asked for
   int n = 0;
   for (const Step& step : c.steps) {
     SCOPED_TRACE("step " + std::to_string(++n));
+    modes::Seen before = seen();
+    // What this step ends in on this desktop: its kind's look, unless the
+    // desktop has an exception for this very step.
+    auto endsIn = [&](const modes::Look& kind) {
+      for (const auto& e : expect.exceptions) {
+        if (e.coreCase == c.name && e.step == n) return e.look;
+      }
+      return kind;
+    };
     switch (step.action) {
       case Step::DOWN:
         ASSERT_NO_FATAL_FAILURE(key(step.keysym != 0 ? step.keysym : XK_Down));
-        ASSERT_NO_FATAL_FAILURE(expectWindowed());
+        ASSERT_NO_FATAL_FAILURE(
+            expectLook(endsIn(full ? expect.downFromFull : expect.downFromWindow),
+                       context(Rect{25, 25, 500, 500}, before)));
+        full = false;
         break;
       case Step::UP:
+        if (!full) restored = {0, 0, before.client.width, before.client.height};
         ASSERT_NO_FATAL_FAILURE(key(step.keysym != 0 ? step.keysym : XK_Up));
-        ASSERT_NO_FATAL_FAILURE(expectFull());
+        ASSERT_NO_FATAL_FAILURE(expectLook(endsIn(full ? expect.upWhileFull : expect.up),
+                                           context(std::nullopt, before)));
+        full = true;
         break;
-      case Step::MOVE: {
+      case Step::MOVE:
         desktop::moveResize(d, window, step.moveTo);
-        const Rect& to = step.moveTo;
-        ASSERT_NO_FATAL_FAILURE(expectState(
-            [&] {
-              return frame().x == to.x && frame().y == to.y && client().width == to.width &&
-                     client().height == to.height;
-            },
-            "moved to " + desktop::toString(to)));
+        ASSERT_NO_FATAL_FAILURE(expectLook(endsIn(expect.moved), context(step.moveTo, before)));
         break;
-      }
       case Step::ESCAPE:
         ASSERT_NO_FATAL_FAILURE(key(XK_Escape));
         expectExitStatus(0);
         return;
       case Step::CLOSE:
         desktop::closeWindow(d, window);
+        if (!expect.closeIgnored.empty()) {
+          // The departure holds: the program runs on, and Escape still ends it.
+          EXPECT_FALSE(demo->wait(milliseconds(2000)).has_value())
+              << "closing ended the program, though " << expect.closeIgnored;
+          ASSERT_NO_FATAL_FAILURE(key(XK_Escape));
+        }
         expectExitStatus(0);
         return;
     }

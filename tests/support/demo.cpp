@@ -14,9 +14,7 @@ void PrintTo(const Platform& p, std::ostream* out) { *out << p.name; }
 Platform builtProgram() { return {"Linux", {{DEMO_PROGRAM}, {}}}; }
 
 void DemoTest::start(int width, int height, std::vector<std::string> args, milliseconds patience) {
-  ASSERT_TRUE(platform.desktop == "openbox" || platform.desktop == "none")
-      << "no desktop named " << platform.desktop;
-  screen = std::make_unique<desktop::Desktop>(width, height, platform.desktop == "openbox");
+  screen = std::make_unique<desktop::Desktop>(width, height, platform.desktop);
   d = screen->display();
   const auto& command = platform.launch.command;
   args.insert(args.begin(), command.begin(), command.end());
@@ -46,24 +44,58 @@ std::string DemoTest::stdoutText() const { return desktop::readFile(files.file("
 std::string DemoTest::stderrText() const { return desktop::readFile(files.file("err")); }
 
 Rect DemoTest::client() const { return desktop::clientRect(d, window).value_or(Rect{}); }
-Rect DemoTest::frame() const { return desktop::frameRect(d, window).value_or(Rect{}); }
+Rect DemoTest::frame() const { return desktop::visibleFrame(d, window).value_or(Rect{}); }
 
-bool DemoTest::isFull() const {
-  return modes::isFullScreenOf(d, window, screen->width(), screen->height());
+modes::Seen DemoTest::seen() const { return modes::see(d, window).value_or(modes::Seen{}); }
+
+modes::Context DemoTest::context(std::optional<Rect> asked, const modes::Seen& before) const {
+  return {screen->width(), screen->height(), asked, before, restored};
 }
 
-bool DemoTest::isWindowed() const { return modes::isFixedWindow(d, window); }
+bool DemoTest::looks(const modes::Look& look, const modes::Context& context) const {
+  auto now = modes::see(d, window);
+  return now && modes::matches(*now, look, context);
+}
+
+bool DemoTest::isFull() const { return looks(platform.expect.start, context(std::nullopt)); }
+
+bool DemoTest::isWindowed() const {
+  return looks(platform.expect.downFromFull, context(Rect{25, 25, 500, 500}));
+}
 
 std::string DemoTest::geometry() const {
-  return "client " + desktop::toString(client()) + ", frame " + desktop::toString(frame()) +
-         (desktop::isFullScreen(d, window) ? ", full screen" : ", not full screen");
+  std::string x = desktop::toString(desktop::frameRect(d, window).value_or(Rect{}));
+  return modes::toString(seen()) + ", X frame " + x;
 }
 
 void DemoTest::expectState(const std::function<bool()>& state, const std::string& what,
-                           milliseconds patience) {
+                           milliseconds patience, milliseconds hold) {
   ASSERT_TRUE(desktop::waitUntil(state, patience)) << "never " << what << ": " << geometry();
-  ASSERT_FALSE(desktop::waitUntil([&] { return !state(); }, milliseconds(200)))
+  ASSERT_FALSE(desktop::waitUntil([&] { return !state(); }, hold))
       << "left " << what << ": " << geometry();
+}
+
+void DemoTest::expectLook(const modes::Look& look, const modes::Context& context) {
+  // A request the desktop ignores must stay ignored for longer than it
+  // takes a desktop to carry one out.
+  milliseconds hold(look.kind == modes::Look::UNCHANGED ? 1500 : 200);
+  std::string what = modes::describe(look);
+  if (look.kind == modes::Look::ASKED) {
+    what = context.asked ? desktop::toString(*context.asked) + " (corner and client size)"
+                         : "full screen";
+  }
+  auto state = [&] { return looks(look, context); };
+  if (!platform.expect.unsteady.empty()) {
+    // Waits until it has held a while at once, the desktop's flicker over.
+    auto since = std::chrono::steady_clock::now();
+    desktop::waitUntil(
+        [&] {
+          if (!state()) since = std::chrono::steady_clock::now();
+          return std::chrono::steady_clock::now() - since > milliseconds(1000);
+        },
+        DEADLINE);
+  }
+  expectState(state, what, DEADLINE, hold);
 }
 
 void DemoTest::expectScene(milliseconds patience) {
@@ -78,6 +110,7 @@ void DemoTest::expectScene(milliseconds patience) {
 }
 
 void DemoTest::key(unsigned long keysym, std::initializer_list<unsigned long> modifiers) {
+  if (desktop::windowManager(platform.desktop).pointerFocus) desktop::pointAt(d, window);
   ASSERT_TRUE(desktop::tapKey(d, keysym, modifiers)) << "no key for keysym " << keysym;
 }
 

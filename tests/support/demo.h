@@ -9,11 +9,13 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "desktop/desktop.h"
+#include "support/modes.h"
 
 // The path of the built program, and of its build without sanitizers.
 extern const char* const DEMO_PROGRAM;
@@ -29,11 +31,35 @@ struct Launch {
   std::vector<std::string> env;
 };
 
-// Where the program runs: how it is started, and on which desktop.
+// What each step ends in on a desktop: as asked, or the desktop's named
+// departure.
+struct Expectations {
+  modes::Look start;           // at start
+  modes::Look downFromFull;    // after Down while full screen
+  modes::Look downFromWindow;  // after Down while in a window
+  modes::Look up;              // after Up from a window
+  modes::Look upWhileFull;     // after Up while full screen
+  modes::Look moved;           // after a move and resize through the window manager
+  std::string closeIgnored;    // why closing through the manager leaves the program
+                               // running; empty when it ends it
+  std::string unsteady;        // why a look may come and go before it holds; empty
+                               // when the first time it is seen it holds
+  // A step of one case that ends otherwise than its kind of step does.
+  struct Exception {
+    std::string coreCase;  // the case's name
+    int step;              // counted from 1
+    modes::Look look;
+  };
+  std::vector<Exception> exceptions;
+};
+
+// Where the program runs: how it is started, on which desktop, and what
+// that desktop makes of it.
 struct Platform {
   std::string name;                 // names the test cases run on it
   Launch launch;                    // the program and how to start it
-  std::string desktop = "openbox";  // the window manager; "none" for none
+  std::string desktop = "openbox";  // a window manager of desktop::windowManagers()
+  Expectations expect = {};         // what each step ends in there
 };
 
 void PrintTo(const Platform& p, std::ostream* out);
@@ -54,21 +80,35 @@ class DemoTest : public ::testing::Test {
   std::string stderrText() const;
 
   desktop::Rect client() const;
+  // The visible frame.
   desktop::Rect frame() const;
+  // As the platform's desktop shows the program at start: full screen
+  // where the desktop does as asked.
   bool isFull() const;
-  // 500x500, the frame's corner at (25, 25).
+  // As the desktop shows it after Down from full screen: 500x500, the
+  // frame's corner at (25, 25), where the desktop does as asked.
   bool isWindowed() const;
+  // Whether the window looks as `look` says, in `context`.
+  bool looks(const modes::Look& look, const modes::Context& context) const;
+  // `look` after a step that asked for `asked` (none: full screen) on the
+  // screen, the window having been `before`.
+  modes::Context context(std::optional<desktop::Rect> asked, const modes::Seen& before = {}) const;
+  modes::Seen seen() const;
   std::string geometry() const;
 
-  // Waits until the window is in `state`, then requires it to hold a while.
+  // Waits until the window is in `state`, then requires it to hold for `hold`.
   void expectState(const std::function<bool()>& state, const std::string& what,
-                   desktop::milliseconds patience = DEADLINE);
+                   desktop::milliseconds patience = DEADLINE,
+                   desktop::milliseconds hold = desktop::milliseconds(200));
   void expectFull() {
-    expectState([&] { return isFull(); }, "full screen");
+    expectState([&] { return isFull(); }, "as at start: " + modes::describe(platform.expect.start));
   }
   void expectWindowed() {
-    expectState([&] { return isWindowed(); }, "500x500 at (25, 25)");
+    expectState([&] { return isWindowed(); },
+                "500x500 at (25, 25): " + modes::describe(platform.expect.downFromFull));
   }
+  // Waits until the window looks as `look` says, then requires it to hold.
+  void expectLook(const modes::Look& look, const modes::Context& context);
   // Waits until the screen shows the scene at the window's current size.
   void expectScene(desktop::milliseconds patience = DEADLINE);
 
@@ -81,6 +121,9 @@ class DemoTest : public ::testing::Test {
   Display* d = nullptr;
   std::unique_ptr<desktop::Process> demo;
   Window window = 0;
+  // The client's size when it last went full screen: at first GLUT's
+  // default, since the program asks for none.
+  desktop::Rect restored{0, 0, 300, 300};
   // Whether TearDown checks that nothing was printed.
   bool quiet = true;
 };

@@ -6,7 +6,7 @@ namespace modes {
 
 bool isFixedWindow(Display* display, Window window) {
   auto client = desktop::clientRect(display, window);
-  auto frame = desktop::frameRect(display, window);
+  auto frame = desktop::visibleFrame(display, window);
   return client && frame && !desktop::isFullScreen(display, window) && client->width == 500 &&
          client->height == 500 && frame->x == 25 && frame->y == 25;
 }
@@ -14,6 +14,78 @@ bool isFixedWindow(Display* display, Window window) {
 bool isFullScreenOf(Display* display, Window window, int width, int height) {
   return desktop::isFullScreen(display, window) &&
          desktop::clientRect(display, window) == desktop::Rect{0, 0, width, height};
+}
+
+std::optional<Seen> see(Display* display, Window window) {
+  auto client = desktop::clientRect(display, window);
+  auto frame = desktop::visibleFrame(display, window);
+  if (!client || !frame) return std::nullopt;
+  return Seen{desktop::isFullScreen(display, window), *client, *frame};
+}
+
+std::string toString(const Seen& s) {
+  return "client " + desktop::toString(s.client) + ", frame " + desktop::toString(s.frame) +
+         (s.marked ? ", full screen" : ", not full screen");
+}
+
+namespace {
+
+std::string corner(const desktop::Rect& r) {
+  return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ")";
+}
+std::string size(const desktop::Rect& r) {
+  return std::to_string(r.width) + "x" + std::to_string(r.height);
+}
+
+}  // namespace
+
+std::string describe(const Look& look) {
+  switch (look.kind) {
+    case Look::ASKED:
+      return "as asked";
+    case Look::AT:
+      return size(look.at) + " at " + corner(look.at) + ": " + look.why;
+    case Look::SCREEN_SIZED:
+      return "screen-sized, not marked full screen, at " + corner(look.at) + ": " + look.why;
+    case Look::TILE:
+      return "tiled over the screen: " + look.why;
+    case Look::PLACED:
+      return "the size asked, placed elsewhere: " + look.why;
+    case Look::RESTORED:
+      return "the size from before full screen, at " + corner(look.at) + ": " + look.why;
+    case Look::UNCHANGED:
+      return "unchanged: " + look.why;
+  }
+  return "";
+}
+
+bool matches(const Seen& now, const Look& look, const Context& c) {
+  const desktop::Rect& client = now.client;
+  const desktop::Rect& frame = now.frame;
+  auto sized = [&](int width, int height) {
+    return client.width == width && client.height == height;
+  };
+  auto cornerAt = [&](const desktop::Rect& r) { return frame.x == r.x && frame.y == r.y; };
+  switch (look.kind) {
+    case Look::ASKED:
+      if (!c.asked)
+        return now.marked && client == desktop::Rect{0, 0, c.screenWidth, c.screenHeight};
+      return !now.marked && sized(c.asked->width, c.asked->height) && cornerAt(*c.asked);
+    case Look::AT:
+      return !now.marked && sized(look.at.width, look.at.height) && cornerAt(look.at);
+    case Look::SCREEN_SIZED:
+      return !now.marked && sized(c.screenWidth, c.screenHeight) && cornerAt(look.at);
+    case Look::TILE:
+      return !now.marked && frame == desktop::Rect{0, 0, c.screenWidth, c.screenHeight};
+    case Look::PLACED:
+      return c.asked && !now.marked && sized(c.asked->width, c.asked->height) &&
+             !cornerAt(*c.asked);
+    case Look::RESTORED:
+      return !now.marked && sized(c.restored.width, c.restored.height) && cornerAt(look.at);
+    case Look::UNCHANGED:
+      return now == c.before;
+  }
+  return false;
 }
 
 }  // namespace modes

@@ -1,15 +1,65 @@
-// The window's two modes as a person sees them on the desktop.
+// The window's modes as a person sees them on the desktop, and how a
+// desktop may depart from what the program asked for.
 #ifndef SHAPES_TESTS_SUPPORT_MODES_H
 #define SHAPES_TESTS_SUPPORT_MODES_H
 
 #include <X11/Xlib.h>
 
+#include <optional>
+#include <string>
+
+#include "desktop/windows.h"
+
 namespace modes {
 
-// The window after Down: a 500x500 client, its frame's corner at (25, 25).
+// The window after Down: a 500x500 client, its visible frame's corner at (25, 25).
 bool isFixedWindow(Display* display, Window window);
 // Full screen, covering a `width` by `height` screen.
 bool isFullScreenOf(Display* display, Window window, int width, int height);
+
+// What a person sees of a window at one moment.
+struct Seen {
+  bool marked = false;   // the manager has it full screen (_NET_WM_STATE_FULLSCREEN)
+  desktop::Rect client;  // the client area
+  desktop::Rect frame;   // the visible frame
+  bool operator==(const Seen& o) const {
+    return marked == o.marked && client == o.client && frame == o.frame;
+  }
+};
+// The window as it is now; nothing when it is gone.
+std::optional<Seen> see(Display* display, Window window);
+// "client ..., frame ..., full screen", for messages.
+std::string toString(const Seen& s);
+
+// What a step should end in: what was asked for, or a desktop's named
+// departure from it.
+struct Look {
+  enum Kind {
+    ASKED,         // full screen as asked (marked, covering the screen), or the asked
+                   // client size with the visible frame's corner where asked
+    AT,            // not marked; the client `at`'s size, the visible frame's corner at `at`'s
+    SCREEN_SIZED,  // not marked; a client of the screen's size, its corner at `at`'s
+    TILE,          // not marked; the visible frame covers the screen
+    PLACED,        // not marked; the asked size, the visible frame's corner not where asked
+    RESTORED,      // not marked; the client's size from before full screen, the corner at `at`'s
+    UNCHANGED,     // as it was before the step
+  } kind = ASKED;
+  desktop::Rect at;  // for AT, SCREEN_SIZED, RESTORED
+  std::string why;   // the departure's cause, for every kind but ASKED
+};
+// "as asked", or what a departure looks like and why, for messages and tables.
+std::string describe(const Look& look);
+
+// What a step asked for and what was there before it.
+struct Context {
+  int screenWidth;
+  int screenHeight;
+  std::optional<desktop::Rect> asked;  // the corner and client size asked for; none: full screen
+  Seen before;                         // the window before the step
+  desktop::Rect restored;              // the client's size when it last went full screen
+};
+// Whether `now` is what `look` says, given `context`.
+bool matches(const Seen& now, const Look& look, const Context& context);
 
 }  // namespace modes
 
