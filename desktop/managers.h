@@ -1,6 +1,7 @@
 // The window managers a virtual desktop can run: how each starts on a
 // headless X server, or as a Wayland compositor with Xwayland, and what
-// shows it is ready.
+// shows it is ready. Every one is ready once it has taken in a probe window
+// (WM_STATE on it); an EWMH one must first have announced itself.
 #ifndef SHAPES_DESKTOP_MANAGERS_H
 #define SHAPES_DESKTOP_MANAGERS_H
 
@@ -17,15 +18,14 @@ struct WindowManager {
     WAYLAND,         // on the compositor's Xwayland; no X server of ours
     WAYLAND_ON_X11,  // on the compositor's Xwayland; the compositor shows on our X server
   };
-  std::string name;                   // what tests and the table call it
-  Kind kind;                          // where it runs
-  std::vector<std::string> command;   // {config}, {width}, {height}, {socket} are filled in
-  std::vector<std::string> env;       // added to the desktop's environment
-  std::string config;                 // written to a file whose path replaces {config}
-  bool ewmh;                          // ready once _NET_SUPPORTING_WM_CHECK names its window
-  std::string displayLine;            // Wayland: the log text that precedes its Xwayland display
-  std::vector<std::string> packages;  // the Debian packages it needs
-  bool pointerFocus = false;          // keys go to the window under the pointer
+  std::string name;                  // what tests and the table call it
+  Kind kind;                         // where it runs
+  std::vector<std::string> command;  // {config}, {width}, {height}, {socket} are filled in
+  std::vector<std::string> env;      // added to the desktop's environment
+  std::string config;                // written to a file whose path replaces {config}
+  bool ewmh;                         // ready once _NET_SUPPORTING_WM_CHECK names its window
+  std::string displayLine;           // Wayland: the log text that precedes its Xwayland display
+  bool pointerFocus = false;         // keys go to the window under the pointer
 };
 
 // Every window manager the harness can start, openbox first.

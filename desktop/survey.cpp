@@ -5,6 +5,7 @@
 //
 //   shapes-desktop-survey MANAGER PROGRAM [ARGUMENT...]
 //   shapes-desktop-survey --header
+//   shapes-desktop-survey --list
 //
 // Each cell is the window once it has settled: "full WxH" when the manager
 // has it full screen and the client covers the screen, else the client's
@@ -124,7 +125,11 @@ int main(int argc, char** argv) {
   if (args.size() == 1 && args[0] == "--header") {
     std::printf(
         "| desktop | start | Down | moved to 420x333 at (300, 200) | Down | Up | Down | "
-        "closed |\n|---|---|---|---|---|---|---|---|\n");
+        "closed through the manager |\n|---|---|---|---|---|---|---|---|\n");
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--list") {
+    for (const auto& m : desktop::windowManagers()) std::printf("%s\n", m.name.c_str());
     return 0;
   }
   if (args.size() < 2) return fail("usage: shapes-desktop-survey MANAGER PROGRAM [ARGUMENT...]");

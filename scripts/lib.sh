@@ -9,6 +9,13 @@ BUILD_PACKAGES=(g++ cmake make libgl-dev libgl1-mesa-dri libglu1-mesa-dev freegl
 DESKTOP_PACKAGES=(xvfb openbox libx11-dev libxtst-dev libxdamage-dev libpng-dev)
 # The tests on top of those.
 TEST_PACKAGES=(libgtest-dev valgrind)
+# The desktops the desktops tests run the program under (desktop/managers.cpp
+# says how each starts): window managers, a session bus for those that want
+# one, MATE's settings schemas without which marco aborts, KDE's Breeze
+# decorations without which kwin draws none, and Wayland compositors with
+# Xwayland.
+DESKTOPS_PACKAGES=(xfwm4 fluxbox icewm awesome metacity marco mate-settings-daemon-common mutter
+                   kwin-x11 kwin-style-breeze i3-wm twm weston xwayland dbus-daemon)
 
 # Installs whichever of the named Debian packages are not installed yet;
 # does nothing when all are.
