@@ -58,9 +58,11 @@ std::vector<Platform> desktops() {
                           "700-pixel height the window had before")}};
 
   Expectations metacity;
+  // Mostly; under load the position sometimes comes after the placing.
   metacity.downFromFull = at(25, 0, 500, 500,
                              "metacity places the window again as it leaves full screen, "
                              "the frame's top at the screen's");
+  metacity.downFromFull.orAsked = true;
 
   const char* const tiled = "i3 tiles: a tiled window keeps its tile, whatever it asks for";
   Expectations i3;

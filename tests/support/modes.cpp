@@ -40,6 +40,11 @@ std::string size(const desktop::Rect& r) {
 }  // namespace
 
 std::string describe(const Look& look) {
+  if (look.orAsked) {
+    Look alone = look;
+    alone.orAsked = false;
+    return describe(alone) + "; or as asked";
+  }
   switch (look.kind) {
     case Look::ASKED:
       return "as asked";
@@ -60,6 +65,7 @@ std::string describe(const Look& look) {
 }
 
 bool matches(const Seen& now, const Look& look, const Context& c) {
+  if (look.orAsked && matches(now, Look{}, c)) return true;
   const desktop::Rect& client = now.client;
   const desktop::Rect& frame = now.frame;
   auto sized = [&](int width, int height) {

@@ -44,8 +44,9 @@ struct Look {
     RESTORED,      // not marked; the client's size from before full screen, the corner at `at`'s
     UNCHANGED,     // as it was before the step
   } kind = ASKED;
-  desktop::Rect at;  // for AT, SCREEN_SIZED, RESTORED
-  std::string why;   // the departure's cause, for every kind but ASKED
+  desktop::Rect at;      // for AT, SCREEN_SIZED, RESTORED
+  std::string why;       // the departure's cause, for every kind but ASKED
+  bool orAsked = false;  // as asked is right too: which one comes depends on timing
 };
 // "as asked", or what a departure looks like and why, for messages and tables.
 std::string describe(const Look& look);
