@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The installed program and its packages, one check per call:
+#   package_test.sh plain SOURCE          configure and build without the test dependencies
 #   package_test.sh staged BUILD          cmake --install into a staging tree
 #   package_test.sh build SOURCE DIR      scripts/package into DIR/packages
 #   package_test.sh metadata DIR VERSION  the Debian package's control fields
@@ -54,6 +55,27 @@ deb() {
 }
 
 case "$1" in
+  plain)
+    # As on a machine with only the program's own dependencies: GoogleTest and
+    # the harness's libraries hidden from find_package.
+    build=$(mktemp -d)
+    trap 'rm -rf "$build"' EXIT
+    hide=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_X11=ON
+          -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON)
+    log=$(cmake -S "$2" -B "$build/plain" "${hide[@]}" 2>&1) || { echo "$log" >&2; fail "configure failed"; }
+    grep -Fx -- "-- Tests and harness left out, missing: libX11, libXtst, libXdamage, libpng, GoogleTest" \
+      <<<"$log" >/dev/null || { echo "$log" >&2; fail "no note of what is missing"; }
+    cmake --build "$build/plain" --parallel >/dev/null || fail "build failed"
+    [ -x "$build/plain/shapes-demo" ] || fail "no shapes-demo built"
+    tests=$(cd "$build/plain" && ctest -N | sed -n 's/^Total Tests: //p')
+    [ "$tests" = 0 ] || fail "$tests tests configured without GoogleTest"
+    # What scripts/test passes makes them required.
+    if log=$(cmake -S "$2" -B "$build/required" "${hide[@]}" -DSHAPES_REQUIRE_ALL=ON 2>&1); then
+      fail "configure with SHAPES_REQUIRE_ALL succeeded without GoogleTest"
+    fi
+    grep -q "Missing libX11, libXtst, libXdamage, libpng, GoogleTest" <<<"$log" ||
+      { echo "$log" >&2; fail "the failure does not say what is missing"; }
+    ;;
   staged)
     # Everything the build makes, tests and harness included, installed under
     # a prefix of its own: only the program arrives, in bin/.
