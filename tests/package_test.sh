@@ -25,17 +25,20 @@ same_lines() {
   fi
 }
 
-# Runs the dpkg command "$@" as root, waiting while another dpkg or apt holds
-# the lock.
-as_root_dpkg() {
+# Sets `sudo` to what runs dpkg as root; fails, saying why, where nothing can.
+need_dpkg_as_root() {
   command -v dpkg >/dev/null ||
     fail "dpkg is not on this machine, so the Debian package cannot be installed"
-  local sudo=()
+  sudo=()
   if [ "$(id -u)" -ne 0 ]; then
     sudo -n true 2>/dev/null ||
-      fail "dpkg needs root: run as root or with passwordless sudo"
+      fail "installing with dpkg needs root: run as root or with passwordless sudo"
     sudo=(sudo -n)
   fi
+}
+
+# Runs dpkg "$@" as root, waiting while another dpkg or apt holds the lock.
+as_root_dpkg() {
   local log deadline=$((SECONDS + 600))
   until log=$("${sudo[@]}" dpkg "$@" 2>&1); do
     if ! grep -q "lock" <<<"$log" || [ $SECONDS -ge $deadline ]; then
@@ -51,6 +54,7 @@ installed() {
 }
 
 deb() {
+  command -v dpkg >/dev/null || fail "dpkg is not on this machine: there is no Debian package"
   echo "$1/packages/shapes-demo_${2}_$(dpkg --print-architecture).deb"
 }
 
@@ -123,6 +127,7 @@ case "$1" in
       "files of $tarball"
     ;;
   install)
+    need_dpkg_as_root
     file=$(deb "$2" "$3")
     [ -f "$file" ] || fail "no $file"
     # Leaving the machine as it was means not replacing one installed before;
@@ -141,6 +146,7 @@ case "$1" in
       echo "shapes-demo was not installed by these tests; left alone"
       exit 0
     fi
+    need_dpkg_as_root
     program=$(cat "$2/installed-by-test")
     as_root_dpkg --purge shapes-demo
     rm "$2/installed-by-test"
