@@ -136,7 +136,7 @@ case "$1" in
     touch "$2/installed-by-test"
     as_root_dpkg -i "$file"
     installed || fail "dpkg -i did not install shapes-demo"
-    program=$(dpkg -L shapes-demo | grep '/bin/shapes-demo$')
+    program=$(dpkg -L shapes-demo | grep '/bin/shapes-demo$') || fail "the package holds no bin/shapes-demo"
     [ "$(command -v shapes-demo)" = "$program" ] ||
       fail "shapes-demo on PATH is '$(command -v shapes-demo)', not the package's $program"
     echo "$program" >"$2/installed-by-test"
