@@ -4,7 +4,8 @@
 set(CPACK_PACKAGE_NAME shapes-demo)
 set(CPACK_PACKAGE_VENDOR "shapes-demo developers")
 set(CPACK_PACKAGE_CONTACT "shapes-demo developers" CACHE STRING "The packages' maintainer")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "OpenGL demonstration: a triangle and a square in perspective")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "OpenGL demonstration: a triangle and a square in perspective")
 set(CPACK_PACKAGE_DESCRIPTION "A full-screen GLUT window that redraws a red triangle and a light
 blue square in perspective on black. Escape quits, the Up arrow gives
 full screen, the Down arrow a 500x500 window.")

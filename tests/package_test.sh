@@ -66,9 +66,13 @@ case "$1" in
     trap 'rm -rf "$build"' EXIT
     hide=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_X11=ON
           -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON)
-    log=$(cmake -S "$2" -B "$build/plain" "${hide[@]}" 2>&1) || { echo "$log" >&2; fail "configure failed"; }
-    grep -Fx -- "-- Tests and harness left out, missing: libX11, libXtst, libXdamage, libpng, GoogleTest" \
-      <<<"$log" >/dev/null || { echo "$log" >&2; fail "no note of what is missing"; }
+    missing="libX11, libXtst, libXdamage, libpng, GoogleTest"
+    if ! log=$(cmake -S "$2" -B "$build/plain" "${hide[@]}" 2>&1); then
+      echo "$log" >&2
+      fail "configure failed"
+    fi
+    grep -Fxq -- "-- Tests and harness left out, missing: $missing" <<<"$log" ||
+      { echo "$log" >&2; fail "no one-line note of what is missing"; }
     cmake --build "$build/plain" --parallel >/dev/null || fail "build failed"
     [ -x "$build/plain/shapes-demo" ] || fail "no shapes-demo built"
     tests=$(cd "$build/plain" && ctest -N | sed -n 's/^Total Tests: //p')
@@ -77,7 +81,7 @@ case "$1" in
     if log=$(cmake -S "$2" -B "$build/required" "${hide[@]}" -DSHAPES_REQUIRE_ALL=ON 2>&1); then
       fail "configure with SHAPES_REQUIRE_ALL succeeded without GoogleTest"
     fi
-    grep -q "Missing libX11, libXtst, libXdamage, libpng, GoogleTest" <<<"$log" ||
+    grep -Fq "Missing $missing" <<<"$log" ||
       { echo "$log" >&2; fail "the failure does not say what is missing"; }
     ;;
   staged)
@@ -132,11 +136,13 @@ case "$1" in
     [ -f "$file" ] || fail "no $file"
     # Leaving the machine as it was means not replacing one installed before;
     # the mark tells the removal that the package is ours to remove.
-    ! installed || fail "shapes-demo is installed already; remove it first (dpkg --purge shapes-demo)"
+    ! installed ||
+      fail "shapes-demo is installed already; remove it first (dpkg --purge shapes-demo)"
     touch "$2/installed-by-test"
     as_root_dpkg -i "$file"
     installed || fail "dpkg -i did not install shapes-demo"
-    program=$(dpkg -L shapes-demo | grep '/bin/shapes-demo$') || fail "the package holds no bin/shapes-demo"
+    program=$(dpkg -L shapes-demo | grep '/bin/shapes-demo$') ||
+      fail "the package holds no bin/shapes-demo"
     [ "$(command -v shapes-demo)" = "$program" ] ||
       fail "shapes-demo on PATH is '$(command -v shapes-demo)', not the package's $program"
     echo "$program" >"$2/installed-by-test"
