@@ -16,6 +16,11 @@ TEST_PACKAGES=(libgtest-dev valgrind)
 # Xwayland.
 DESKTOPS_PACKAGES=(xfwm4 fluxbox icewm awesome metacity marco mate-settings-daemon-common mutter
                    kwin-x11 kwin-style-breeze i3-wm twm weston xwayland dbus-daemon)
+# Packing the program: CPack's Debian generator computes the dependencies
+# with dpkg-shlibdeps and tells binaries apart with file.
+PACKAGE_PACKAGES=(dpkg-dev file)
+# The second compiler the tests are built with.
+CLANG_PACKAGES=(clang)
 
 # Installs whichever of the named Debian packages are not installed yet;
 # does nothing when all are.
