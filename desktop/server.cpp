@@ -140,7 +140,7 @@ Desktop::Desktop(int width, int height, const std::string& manager)
 }
 
 void Desktop::startManager(const WindowManager& m) {
-  std::string home = files_.file("home"), runtime = files_.file("run");
+  std::string home = files_.file("home"), runtime = runtimeDir();
   mkdir(home.c_str(), 0700);
   mkdir(runtime.c_str(), 0700);
   std::vector<std::pair<std::string, std::string>> values{{"{config}", files_.file("config")},

@@ -18,7 +18,8 @@ namespace desktop {
 // `manager` (one of windowManagers()) on it, ready to take windows in. For
 // a Wayland compositor the display is the compositor's Xwayland. The
 // manager gets a HOME and XDG_RUNTIME_DIR of its own. Throws
-// std::runtime_error when either cannot be started.
+// std::invalid_argument for a name that is not in the table, and
+// std::runtime_error when the server or the manager cannot be started.
 class Desktop {
  public:
   Desktop(int width, int height, const std::string& manager = "openbox");
@@ -35,6 +36,8 @@ class Desktop {
   const std::string& displayName() const { return displayName_; }
   // The window manager's name.
   const std::string& manager() const { return manager_; }
+  // The window manager's XDG_RUNTIME_DIR.
+  std::string runtimeDir() const { return files_.file("run"); }
   // The harness's own connection to the server.
   Display* display() const { return display_; }
   int width() const { return width_; }

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 // After gtest: Xlib's macros (None, Bool) clash with its names.
 #include "desktop/desktop.h"
@@ -81,6 +84,38 @@ TEST(DesktopTest, EndsWhatItStartedWhenItGoes) {
   Display* d = XOpenDisplay(name.c_str());
   EXPECT_EQ(nullptr, d) << "the X server is still up";
   if (d != nullptr) XCloseDisplay(d);
+}
+
+// The processes whose environment holds `entry`.
+std::vector<std::string> processesWith(const std::string& entry) {
+  std::vector<std::string> found;
+  for (const auto& p : std::filesystem::directory_iterator("/proc")) {
+    std::string environ = desktop::readFile(p.path().string() + "/environ");
+    for (size_t at = 0; at < environ.size(); at = environ.find('\0', at) + 1) {
+      if (environ.compare(at, entry.size() + 1, entry + '\0') == 0) {
+        found.push_back(p.path().filename().string() + " " +
+                        desktop::readFile(p.path().string() + "/comm"));
+      }
+      if (environ.find('\0', at) == std::string::npos) break;
+    }
+  }
+  return found;
+}
+
+// A compositor's Xwayland and session bus are its children: they go with it.
+TEST(DesktopTest, EndsTheWindowManagersWholeSession) {
+  std::string entry;
+  {
+    desktop::Desktop screen(320, 240, "mutter-wayland");
+    entry = "XDG_RUNTIME_DIR=" + screen.runtimeDir();
+    EXPECT_LE(3u, processesWith(entry).size()) << "dbus-run-session, its bus, mutter, Xwayland";
+  }
+  EXPECT_TRUE(desktop::waitUntil([&] { return processesWith(entry).empty(); }, milliseconds(5000)))
+      << "still running: " << ::testing::PrintToString(processesWith(entry));
+}
+
+TEST(DesktopTest, RefusesAWindowManagerItDoesNotKnow) {
+  EXPECT_THROW(desktop::Desktop(320, 240, "no-such-manager"), std::invalid_argument);
 }
 
 // A PNG written and read back gives the same pixels; what is not a PNG
