@@ -1,7 +1,8 @@
 // The built program as a person at a desktop meets it: started as a child
 // process on a virtual desktop of its own, driven only by keys and by the
 // window manager, judged by what the screen shows, what it printed and how
-// it ended.
+// it ended. The core cases, which every platform runs, run here on Linux
+// under openbox; the rest are this platform's own.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -14,37 +15,21 @@
 #include <vector>
 
 #include "desktop/desktop.h"
+#include "desktop/scene.h"
+#include "support/core.h"
 #include "support/demo.h"
-#include "support/scene.h"
 
 namespace {
 
 using desktop::milliseconds;
 using desktop::Rect;
 
-// --- Start-up --------------------------------------------------------------
+// --- The core cases, on Linux under openbox ---------------------------------
 
-struct ScreenSize {
-  int width;
-  int height;
-};
-void PrintTo(const ScreenSize& s, std::ostream* out) { *out << s.width << "x" << s.height; }
+INSTANTIATE_TEST_SUITE_P(Linux, CoreTest, ::testing::ValuesIn(coreCases({builtProgram()})),
+                         coreCaseName);
 
-class StartTest : public DemoTest, public ::testing::WithParamInterface<ScreenSize> {};
-
-TEST_P(StartTest, OpensFullScreenWithItsTitleAndTheScene) {
-  ASSERT_NO_FATAL_FAILURE(start(GetParam().width, GetParam().height));
-  EXPECT_EQ("Tavirel OpenGL Quarnish; Kestrovan", desktop::windowTitle(d, window));
-  ASSERT_NO_FATAL_FAILURE(expectFull());
-  expectScene();
-}
-
-INSTANTIATE_TEST_SUITE_P(Screens, StartTest,
-                         ::testing::Values(ScreenSize{1024, 768}, ScreenSize{1280, 720}),
-                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
-                           return std::to_string(info.param.width) + "x" +
-                                  std::to_string(info.param.height);
-                         });
+// --- Frames ------------------------------------------------------------------
 
 TEST_F(DemoTest, KeepsDrawingFramesWithoutAnyInput) {
   ASSERT_NO_FATAL_FAILURE(start(640, 480));
@@ -57,72 +42,6 @@ TEST_F(DemoTest, KeepsDrawingFramesWithoutAnyInput) {
         << "only " << frames.count() - before << " frames in span " << span;
   }
 }
-
-// --- Window modes ----------------------------------------------------------
-
-// One thing a person does, and what the window must then be.
-struct Step {
-  enum Action { DOWN, UP, MOVE } action;
-  Rect moveTo;               // for MOVE: the frame's corner and the client's size
-  unsigned long keysym = 0;  // for DOWN and UP: the key, when not the arrow's
-};
-
-struct ModeCase {
-  std::string name;
-  std::vector<Step> steps;
-};
-void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
-
-const Step DOWN{Step::DOWN, {}};
-const Step UP{Step::UP, {}};
-// The keypad's arrows (without Num Lock) are the same keys to GLUT.
-const Step KEYPAD_DOWN{Step::DOWN, {}, XK_KP_Down};
-const Step KEYPAD_UP{Step::UP, {}, XK_KP_Up};
-Step move(int x, int y, int width, int height) { return {Step::MOVE, {x, y, width, height}}; }
-
-class ModeTest : public DemoTest, public ::testing::WithParamInterface<ModeCase> {};
-
-TEST_P(ModeTest, EachStepEndsInItsGeometryAndTheScene) {
-  ASSERT_NO_FATAL_FAILURE(start(1024, 768));
-  ASSERT_NO_FATAL_FAILURE(expectFull());
-  int n = 0;
-  for (const Step& step : GetParam().steps) {
-    SCOPED_TRACE("step " + std::to_string(++n));
-    switch (step.action) {
-      case Step::DOWN:
-        ASSERT_NO_FATAL_FAILURE(key(step.keysym != 0 ? step.keysym : XK_Down));
-        ASSERT_NO_FATAL_FAILURE(expectWindowed());
-        break;
-      case Step::UP:
-        ASSERT_NO_FATAL_FAILURE(key(step.keysym != 0 ? step.keysym : XK_Up));
-        ASSERT_NO_FATAL_FAILURE(expectFull());
-        break;
-      case Step::MOVE: {
-        desktop::moveResize(d, window, step.moveTo);
-        const Rect& to = step.moveTo;
-        ASSERT_NO_FATAL_FAILURE(expectState(
-            [&] {
-              return frame().x == to.x && frame().y == to.y && client().width == to.width &&
-                     client().height == to.height;
-            },
-            "moved to " + desktop::toString(to)));
-        break;
-      }
-    }
-    expectScene();
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, ModeTest,
-    ::testing::Values(ModeCase{"Down", {DOWN}}, ModeCase{"DownTwice", {DOWN, DOWN}},
-                      ModeCase{"MovedAndResizedThenDown", {DOWN, move(300, 200, 420, 333), DOWN}},
-                      ModeCase{"WideAndTallKeepTheirProportions",
-                               {DOWN, move(10, 10, 960, 300), move(40, 5, 260, 700), DOWN}},
-                      ModeCase{"UpFromTheWindow", {DOWN, UP}}, ModeCase{"UpTwice", {DOWN, UP, UP}},
-                      ModeCase{"UpWhileFullScreen", {UP}}, ModeCase{"DownUpDown", {DOWN, UP, DOWN}},
-                      ModeCase{"KeypadArrows", {KEYPAD_DOWN, KEYPAD_UP}}),
-    [](const ::testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
 // --- Ending ----------------------------------------------------------------
 
@@ -154,20 +73,11 @@ TEST_P(EscapeTest, EndsTheProgramWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, EscapeTest,
-    ::testing::Values(EscapeCase{"FromFullScreen", false, XK_Escape, {}},
-                      EscapeCase{"FromTheWindow", true, XK_Escape, {}},
-                      EscapeCase{"WithShift", false, XK_Escape, {XK_Shift_L}},
+    ::testing::Values(EscapeCase{"WithShift", false, XK_Escape, {XK_Shift_L}},
                       EscapeCase{"WithControl", true, XK_Escape, {XK_Control_L}},
                       EscapeCase{"ControlBracketIsCode27", false, XK_bracketleft, {XK_Control_L}},
                       EscapeCase{"ControlThreeIsCode27", true, XK_3, {XK_Control_L}}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
-
-TEST_F(DemoTest, ClosingTheWindowEndsTheProgram) {
-  ASSERT_NO_FATAL_FAILURE(start(800, 600));
-  ASSERT_NO_FATAL_FAILURE(expectFull());
-  desktop::closeWindow(d, window);
-  expectExitStatus(0);
-}
 
 // --- Keys that are not commands -------------------------------------------
 
@@ -306,30 +216,46 @@ namespace {
 
 // --- The run without a display --------------------------------------------
 
-std::uint32_t bigEndian(const std::string& bytes, size_t at) {
-  std::uint32_t v = 0;
-  for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-  return v;
+// What scripts/run does when no display can be opened: the program on a
+// virtual desktop, its first settled full-screen frame saved, Escape, the
+// status. A frame drawn before the program handled its full-screen size
+// shows the shapes small in a corner; in about half the runs such a frame
+// came first, so ten runs in a row must each save the scene.
+TEST(SnapshotTest, SavesTheSettledSceneAndEndsTheProgramWithEscape) {
+  for (int run = 1; run <= 10; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    desktop::TempDir files;
+    const std::string png = files.file("shot.png");
+    desktop::Process snapshot({SHAPES_SNAPSHOT, png, DEMO_PROGRAM}, {"DISPLAY="},
+                              {files.file("out"), files.file("err")});
+    auto status = snapshot.wait(milliseconds(60000));
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_EQ("exit 0", desktop::describeStatus(*status)) << desktop::readFile(files.file("err"));
+    EXPECT_EQ("screenshot: " + png + "\nexit status: exit 0\n",
+              desktop::readFile(files.file("out")));
+    EXPECT_EQ("", desktop::readFile(files.file("err")));
+
+    auto image = desktop::readPng(png);
+    ASSERT_TRUE(image.has_value()) << "no PNG at " << png;
+    EXPECT_EQ(1024, image->width);
+    EXPECT_EQ(768, image->height);
+    EXPECT_EQ(std::vector<std::string>{}, scene::mismatches(*image));
+  }
 }
 
-// What scripts/run does when no display can be opened: the program on a
-// virtual desktop, its first full-screen frame saved, Escape, the status.
-TEST(SnapshotTest, SavesTheFirstFullScreenFrameAndEndsTheProgramWithEscape) {
+TEST(SnapshotTest, TakesTheScreenSizeItIsGiven) {
   desktop::TempDir files;
   const std::string png = files.file("shot.png");
-  desktop::Process run({SHAPES_SNAPSHOT, "--size", "800x600", png, DEMO_PROGRAM}, {"DISPLAY="},
-                       {files.file("out"), files.file("err")});
-  auto status = run.wait(milliseconds(60000));
+  desktop::Process snapshot({SHAPES_SNAPSHOT, "--size", "640x480", png, DEMO_PROGRAM}, {"DISPLAY="},
+                            {files.file("out"), files.file("err")});
+  auto status = snapshot.wait(milliseconds(60000));
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_EQ("exit 0", desktop::describeStatus(*status)) << desktop::readFile(files.file("err"));
-  EXPECT_EQ("screenshot: " + png + "\nexit status: exit 0\n", desktop::readFile(files.file("out")));
-  EXPECT_EQ("", desktop::readFile(files.file("err")));
-
-  std::string bytes = desktop::readFile(png);
-  ASSERT_GE(bytes.size(), 24u);
-  EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n", 8), bytes.substr(0, 8));
-  EXPECT_EQ(800u, bigEndian(bytes, 16)) << "width";
-  EXPECT_EQ(600u, bigEndian(bytes, 20)) << "height";
+  auto image = desktop::readPng(png);
+  ASSERT_TRUE(image.has_value()) << "no PNG at " << png;
+  EXPECT_EQ(640, image->width);
+  EXPECT_EQ(480, image->height);
+  EXPECT_EQ(std::vector<std::string>{}, scene::mismatches(*image));
 }
 
 }  // namespace
