@@ -9,6 +9,12 @@ BUILD_PACKAGES=(g++ cmake make libgl-dev libgl1-mesa-dri libglu1-mesa-dev freegl
 DESKTOP_PACKAGES=(xvfb openbox libx11-dev libxtst-dev libxdamage-dev libpng-dev)
 # The tests on top of those.
 TEST_PACKAGES=(libgtest-dev valgrind)
+# The web page: Emscripten, which brings Node.js with it where none is
+# installed.
+WEB_PACKAGES=(emscripten)
+# The browser tests on top of that: Debian's Chromium, driven from npm's
+# puppeteer-core.
+WEB_TEST_PACKAGES=(chromium)
 
 # Installs whichever of the named Debian packages are not installed yet;
 # does nothing when all are.
@@ -33,4 +39,30 @@ ensure_packages() {
 # Whether an X display can be opened.
 display_reachable() {
   [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
+}
+
+# Builds the web page with Emscripten into $2, configuring in $1; further
+# arguments go to CMake.
+build_web_page() {
+  local build=$1 page=$2
+  shift 2
+  # Emscripten's compiler finds its JavaScript modules where Debian keeps
+  # them, also when the node on the PATH is not Debian's.
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  local toolchain
+  toolchain="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake"
+  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DSHAPES_WEB_OUTPUT="$page" "$@" >/dev/null
+  cmake --build "$build" --parallel >/dev/null
+}
+
+# Installs the browser tests' npm packages as package-lock.json names them,
+# unless they already are. npm comes with Node.js; with Debian's Node.js it
+# is a package of its own.
+ensure_web_test_modules() {
+  command -v npm >/dev/null || ensure_packages npm
+  local web="$root/web"
+  [ "$web/node_modules/.package-lock.json" -nt "$web/package-lock.json" ] && return 0
+  echo "installing the browser tests' npm packages" >&2
+  npm ci --prefix "$web" --no-audit --no-fund --loglevel=error >/dev/null
 }
