@@ -70,7 +70,7 @@ export async function start() {
 // screen without a gesture. Everything the page says in the console, every
 // uncaught error and every failed request is kept in `noise`; finish()
 // checks that there was none and closes the tab.
-export async function open(session, { fullscreen = false } = {}) {
+export async function open(session, { fullscreen = false, url = session.url } = {}) {
   // Each tab in a browser context of its own: its own permissions, and no
   // window size left over from another test's.
   const context = await session.browser.createBrowserContext();
@@ -82,14 +82,30 @@ export async function open(session, { fullscreen = false } = {}) {
   page.on('response', (r) => {
     if (r.status() >= 400) noise.push(`HTTP ${r.status()}: ${r.url()}`);
   });
-  // Counts the frames the program draws: each begins with one clear.
+  // Counts the frames the program draws (each begins with one clear) and
+  // the browser's paints, and notes when the first frame was drawn at the
+  // viewport's size through a viewport of that size (ms since navigation).
   await page.evaluateOnNewDocument(() => {
     window.shapesFrames = 0;
+    window.shapesPaints = 0;
+    window.shapesFirstFullFrame = null;
     const clear = WebGLRenderingContext.prototype.clear;
     WebGLRenderingContext.prototype.clear = function (mask) {
       window.shapesFrames++;
+      if (window.shapesFirstFullFrame === null) {
+        const [, , width, height] = this.getParameter(this.VIEWPORT);
+        if (width === innerWidth && height === innerHeight && this.drawingBufferWidth === width &&
+            this.drawingBufferHeight === height) {
+          window.shapesFirstFullFrame = performance.now();
+        }
+      }
       return clear.call(this, mask);
     };
+    const paint = () => {
+      window.shapesPaints++;
+      requestAnimationFrame(paint);
+    };
+    requestAnimationFrame(paint);
   });
   const cdp = await page.createCDPSession();
   await cdp.send('Browser.setPermission', {
@@ -100,13 +116,11 @@ export async function open(session, { fullscreen = false } = {}) {
   // A tab in the background gets its timers throttled and its frames
   // unpainted.
   await page.bringToFront();
-  const navigated = Date.now();
-  await page.goto(session.url);
+  await page.goto(url);
   return {
     page,
     cdp,
     noise,
-    navigated,
     session,
     async finish() {
       assert.deepEqual(noise, [], 'the console stays clean');
