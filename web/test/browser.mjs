@@ -37,7 +37,8 @@ function required(name) {
   return value;
 }
 
-// A browser and the page's server; close() ends both.
+// A browser and the page's server; close() ends both and removes the
+// screenshots, unless SHAPES_WEB_KEEP is set.
 export async function start() {
   const server = await serve(required('SHAPES_WEB_PAGE'));
   const args = [
@@ -61,7 +62,7 @@ export async function start() {
     async close() {
       await browser.close();
       await server.close();
-      if (!process.env.KEEP) await rm(pictures, { recursive: true, force: true });
+      if (!process.env.SHAPES_WEB_KEEP) await rm(pictures, { recursive: true, force: true });
     },
   };
 }
