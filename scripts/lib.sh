@@ -9,6 +9,11 @@ BUILD_PACKAGES=(g++ cmake make libgl-dev libgl1-mesa-dri libglu1-mesa-dev freegl
 DESKTOP_PACKAGES=(xvfb openbox libx11-dev libxtst-dev libxdamage-dev libpng-dev)
 # The tests on top of those.
 TEST_PACKAGES=(libgtest-dev valgrind)
+# Packing the program: CPack's Debian generator computes the dependencies
+# with dpkg-shlibdeps and tells binaries apart with file.
+PACKAGE_PACKAGES=(dpkg-dev file)
+# The second compiler the tests are built with.
+CLANG_PACKAGES=(clang)
 # The web page: Emscripten, which brings Node.js with it where none is
 # installed.
 WEB_PACKAGES=(emscripten)
