@@ -35,7 +35,8 @@ async function weight(dir) {
   for (const name of ['index.wasm', 'index.js', 'index.html']) {
     const body = await readFile(join(dir, name));
     const packed = gzipSync(body, { level: 9 }).length;
-    console.log(`${name.padEnd(10)} ${String(body.length).padStart(10)} ${String(packed).padStart(15)}`);
+    const raw = String(body.length).padStart(10);
+    console.log(`${name.padEnd(10)} ${raw} ${String(packed).padStart(15)}`);
   }
 }
 
@@ -44,7 +45,10 @@ async function measure(session, url, isDemo) {
   const settled = await waitFor(() => evaluate(tab, () => window.shapesFirstFullFrame), 20000);
   if (!settled) throw new Error(`${url}: no frame at the viewport's size`);
   if (isDemo) {
-    const { width, height } = await evaluate(tab, () => ({ width: innerWidth, height: innerHeight }));
+    const { width, height } = await evaluate(tab, () => ({
+      width: innerWidth,
+      height: innerHeight,
+    }));
     const shown = await waitForScene(tab, width, height);
     if (!shown.ok) throw new Error(`the demo's frame is not the scene: ${shown.report}`);
   }
@@ -55,7 +59,11 @@ async function measure(session, url, isDemo) {
   const [frames1, paints1] = await count();
   const elapsed = (performance.now() - t0) / 1000;
   await tab.finish().catch(() => {});
-  return { startup: settled, fps: (frames1 - frames0) / elapsed, paints: (paints1 - paints0) / elapsed };
+  return {
+    startup: settled,
+    fps: (frames1 - frames0) / elapsed,
+    paints: (paints1 - paints0) / elapsed,
+  };
 }
 
 const session = await start();

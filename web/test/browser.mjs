@@ -183,7 +183,8 @@ export async function checkScene(tab, width, height) {
   const { box } = await look(tab);
   await page.screenshot({ path, clip: { x: box.x, y: box.y, width, height } });
   try {
-    const { stdout } = await run(required('SHAPES_SCENE_CHECK'), ['--size', `${width}x${height}`, path]);
+    const size = `${width}x${height}`;
+    const { stdout } = await run(required('SHAPES_SCENE_CHECK'), ['--size', size, path]);
     return { ok: true, report: stdout, path };
   } catch (e) {
     if (e.code !== 1) throw e;

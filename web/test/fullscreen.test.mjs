@@ -39,7 +39,7 @@ test('with the permission the page starts in the browser\'s full screen', async 
 // leave full screen, and the page never sees it. Keys sent through DevTools
 // go to the page directly: headless Chromium does not leave full screen on
 // them, and the first Escape ends the program, which leaves full screen.
-test('in the browser\'s full screen the first Escape from DevTools reaches the program', async () => {
+test('in the browser\'s full screen the first Escape from DevTools ends the program', async () => {
   const t = await open(session, { fullscreen: true });
   await waitForLook(t, (s) => fillsViewport(s) && s.fullscreen);
   await t.page.keyboard.press('Escape');

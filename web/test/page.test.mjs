@@ -3,7 +3,9 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { TITLE, checkScene, evaluate, framesDuring, look, open, start, waitFor, waitForScene } from './browser.mjs';
+import {
+  TITLE, checkScene, evaluate, framesDuring, look, open, start, waitFor, waitForScene,
+} from './browser.mjs';
 
 let session;
 before(async () => (session = await start()));
@@ -16,9 +18,14 @@ test('the page is ours: the window title, a favicon, nothing but the canvas', as
   assert.equal(seen.title, TITLE);
   assert.equal(seen.text, '', 'no status text');
   const elements = await evaluate(t, () =>
-    [...document.body.querySelectorAll('*')].filter((e) => !e.hidden && e.tagName !== 'SCRIPT').map((e) => e.tagName));
+    [...document.body.querySelectorAll('*')]
+      .filter((e) => !e.hidden && e.tagName !== 'SCRIPT')
+      .map((e) => e.tagName));
   assert.deepEqual(elements, ['CANVAS']);
-  const icon = await evaluate(t, async () => (await fetch(document.querySelector('link[rel=icon]').href)).status);
+  const icon = await evaluate(t, async () => {
+    const link = document.querySelector('link[rel=icon]');
+    return (await fetch(link.href)).status;
+  });
   assert.equal(icon, 200);
   await t.finish();
 });
@@ -38,7 +45,8 @@ test('at start the canvas fills the viewport and shows the scene', async () => {
 // it, and the program's reshape makes the scene fit the new size.
 test('the scene follows the canvas size', async () => {
   const t = await open(session);
-  for (const size of [{ width: 640, height: 480 }, { width: 500, height: 900 }, { width: 1200, height: 300 }]) {
+  const sizes = [{ width: 640, height: 480 }, { width: 500, height: 900 }, { width: 1200, height: 300 }];
+  for (const size of sizes) {
     await t.page.setViewport(size);
     const result = await waitForScene(t, size.width, size.height);
     assert.ok(result.ok, `${size.width}x${size.height}: ${result.report}`);
@@ -65,7 +73,9 @@ test('the scene check rejects a canvas that shows something else', async () => {
   const { viewport } = await look(t);
   const shown = await waitForScene(t, viewport.width, viewport.height);
   assert.ok(shown.ok, shown.report);
-  await evaluate(t, () => document.querySelector('canvas').style.setProperty('visibility', 'hidden'));
+  await evaluate(t, () => {
+    document.querySelector('canvas').style.visibility = 'hidden';
+  });
   const result = await checkScene(t, viewport.width, viewport.height);
   assert.equal(result.ok, false, result.report);
   await t.finish();
