@@ -9,6 +9,8 @@ BUILD_PACKAGES=(g++ cmake make libgl-dev libgl1-mesa-dri libglu1-mesa-dev freegl
 DESKTOP_PACKAGES=(xvfb openbox libx11-dev libxtst-dev libxdamage-dev libpng-dev)
 # The tests on top of those.
 TEST_PACKAGES=(libgtest-dev valgrind)
+# The Windows program: MinGW-w64 to cross-build it, Wine to run it.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64)
 
 # Installs whichever of the named Debian packages are not installed yet;
 # does nothing when all are.
