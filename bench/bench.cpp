@@ -6,8 +6,9 @@
 //
 // Frame rate: Mesa's own frame counter (GALLIUM_HUD, hidden), every half
 // second, the first second left out. Start-up: from the start of the
-// process to the first frame that repaints the whole full-screen window
-// (X Damage). Peak memory: VmHWM just before Escape ends it.
+// process to its first settled full-screen frame, the first whose pixels
+// show what it draws at the screen's size (the scene; for the references
+// their own content). Peak memory: VmHWM just before Escape ends it.
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -47,6 +48,16 @@ std::vector<double> numbers(const std::string& text) {
   return values;
 }
 
+std::string base(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// What a program's settled frame shows: the references draw less than
+// the scene.
+scene::Content contentOf(const std::string& program) {
+  if (base(program) == "clear-swap") return scene::Content::NOTHING;
+  if (base(program) == "one-triangle") return scene::Content::TRIANGLE;
+  return scene::Content::SCENE;
+}
+
 Figures measure(const std::string& program, int width, int height, int seconds) {
   desktop::Desktop screen(width, height);
   Display* d = screen.display();
@@ -58,9 +69,9 @@ Figures measure(const std::string& program, int width, int height, int seconds) 
 
   Window window = desktop::waitForWindow(d, child, milliseconds(20000));
   if (window == 0) throw std::runtime_error(program + " opened no window");
-  desktop::FrameCounter frames(d, window);
-  if (!desktop::waitForFullScreenFrame(d, window, frames, width, height, milliseconds(20000))) {
-    throw std::runtime_error(program + " showed no full-screen frame");
+  if (!scene::waitForSettledFrame(d, window, width, height, milliseconds(20000),
+                                  contentOf(program))) {
+    throw std::runtime_error(program + " showed no settled full-screen frame");
   }
   Figures f;
   f.startupMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -76,8 +87,6 @@ Figures measure(const std::string& program, int width, int height, int seconds) 
   f.fps = median(rates);
   return f;
 }
-
-std::string base(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 struct Spread {
   double median, min, max;

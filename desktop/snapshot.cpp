@@ -1,6 +1,6 @@
-// Runs a full-screen GLUT program on a virtual desktop, saves a screenshot
-// of its first full-screen frame, ends it with the Escape key and reports
-// its exit status.
+// Runs the demo on a virtual desktop, saves a screenshot of its first
+// settled full-screen frame (the first that shows the scene at the screen's
+// size), ends it with the Escape key and reports its exit status.
 //
 //   shapes-snapshot [--size WxH] PNG PROGRAM [ARGUMENT...]
 //
@@ -24,14 +24,6 @@ int fail(const std::string& why) {
   return 1;
 }
 
-// Whether anything but black is on screen.
-bool drawn(const desktop::Image& image) {
-  for (auto p : image.pixels) {
-    if (p != 0) return true;
-  }
-  return false;
-}
-
 int run(int width, int height, const std::string& png, const std::vector<std::string>& program) {
   desktop::Desktop screen(width, height);
   Display* d = screen.display();
@@ -39,20 +31,8 @@ int run(int width, int height, const std::string& png, const std::vector<std::st
 
   Window window = desktop::waitForWindow(d, child, milliseconds(20000));
   if (window == 0) return fail("the program opened no window");
-  desktop::FrameCounter frames(d, window);
-  if (!desktop::waitForFullScreenFrame(d, window, frames, width, height, milliseconds(20000))) {
-    return fail("no full-screen frame came");
-  }
-  // The frame has reached the server; wait until its pixels read back.
-  std::optional<desktop::Image> image;
-  if (!desktop::waitUntil(
-          [&] {
-            image = desktop::grab(d, window);
-            return image && image->width == width && image->height == height && drawn(*image);
-          },
-          milliseconds(20000))) {
-    return fail("no full-screen frame came");
-  }
+  auto image = scene::waitForSettledFrame(d, window, width, height, milliseconds(20000));
+  if (!image) return fail("no full-screen frame showed the scene");
   if (!desktop::writePng(png, *image)) return fail("cannot write " + png);
   std::printf("screenshot: %s\n", png.c_str());
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "desktop/desktop.h"
+#include "desktop/scene.h"
 #include "support/demo.h"
-#include "support/scene.h"
 
 namespace {
 
@@ -306,30 +306,46 @@ namespace {
 
 // --- The run without a display --------------------------------------------
 
-std::uint32_t bigEndian(const std::string& bytes, size_t at) {
-  std::uint32_t v = 0;
-  for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-  return v;
+// What scripts/run does when no display can be opened: the program on a
+// virtual desktop, its first settled full-screen frame saved, Escape, the
+// status. A frame drawn before the program handled its full-screen size
+// shows the shapes small in a corner; in about half the runs such a frame
+// came first, so ten runs in a row must each save the scene.
+TEST(SnapshotTest, SavesTheSettledSceneAndEndsTheProgramWithEscape) {
+  for (int run = 1; run <= 10; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    desktop::TempDir files;
+    const std::string png = files.file("shot.png");
+    desktop::Process snapshot({SHAPES_SNAPSHOT, png, DEMO_PROGRAM}, {"DISPLAY="},
+                              {files.file("out"), files.file("err")});
+    auto status = snapshot.wait(milliseconds(60000));
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_EQ("exit 0", desktop::describeStatus(*status)) << desktop::readFile(files.file("err"));
+    EXPECT_EQ("screenshot: " + png + "\nexit status: exit 0\n",
+              desktop::readFile(files.file("out")));
+    EXPECT_EQ("", desktop::readFile(files.file("err")));
+
+    auto image = desktop::readPng(png);
+    ASSERT_TRUE(image.has_value()) << "no PNG at " << png;
+    EXPECT_EQ(1024, image->width);
+    EXPECT_EQ(768, image->height);
+    EXPECT_EQ(std::vector<std::string>{}, scene::mismatches(*image));
+  }
 }
 
-// What scripts/run does when no display can be opened: the program on a
-// virtual desktop, its first full-screen frame saved, Escape, the status.
-TEST(SnapshotTest, SavesTheFirstFullScreenFrameAndEndsTheProgramWithEscape) {
+TEST(SnapshotTest, TakesTheScreenSizeItIsGiven) {
   desktop::TempDir files;
   const std::string png = files.file("shot.png");
-  desktop::Process run({SHAPES_SNAPSHOT, "--size", "800x600", png, DEMO_PROGRAM}, {"DISPLAY="},
-                       {files.file("out"), files.file("err")});
-  auto status = run.wait(milliseconds(60000));
+  desktop::Process snapshot({SHAPES_SNAPSHOT, "--size", "640x480", png, DEMO_PROGRAM}, {"DISPLAY="},
+                            {files.file("out"), files.file("err")});
+  auto status = snapshot.wait(milliseconds(60000));
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_EQ("exit 0", desktop::describeStatus(*status)) << desktop::readFile(files.file("err"));
-  EXPECT_EQ("screenshot: " + png + "\nexit status: exit 0\n", desktop::readFile(files.file("out")));
-  EXPECT_EQ("", desktop::readFile(files.file("err")));
-
-  std::string bytes = desktop::readFile(png);
-  ASSERT_GE(bytes.size(), 24u);
-  EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n", 8), bytes.substr(0, 8));
-  EXPECT_EQ(800u, bigEndian(bytes, 16)) << "width";
-  EXPECT_EQ(600u, bigEndian(bytes, 20)) << "height";
+  auto image = desktop::readPng(png);
+  ASSERT_TRUE(image.has_value()) << "no PNG at " << png;
+  EXPECT_EQ(640, image->width);
+  EXPECT_EQ(480, image->height);
+  EXPECT_EQ(std::vector<std::string>{}, scene::mismatches(*image));
 }
 
 }  // namespace

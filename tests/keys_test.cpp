@@ -10,7 +10,7 @@
 
 #include "app/app.h"
 #include "support/glut_window.h"
-#include "support/scene.h"
+#include "support/modes.h"
 
 namespace {
 
@@ -37,11 +37,11 @@ class KeysTest : public GlutWindowTest {
 
   // The window after Down: a 500x500 client, its frame's corner at (25, 25).
   bool isWindowed() const {
-    return scene::isFixedWindow(screen->display(), window) && glutGet(GLUT_WINDOW_WIDTH) == 500 &&
+    return modes::isFixedWindow(screen->display(), window) && glutGet(GLUT_WINDOW_WIDTH) == 500 &&
            glutGet(GLUT_WINDOW_HEIGHT) == 500;
   }
   bool isFull() const {
-    return scene::isFullScreenOf(screen->display(), window, 1024, 768) &&
+    return modes::isFullScreenOf(screen->display(), window, 1024, 768) &&
            glutGet(GLUT_WINDOW_WIDTH) == 1024 && glutGet(GLUT_WINDOW_HEIGHT) == 768;
   }
 

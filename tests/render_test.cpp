@@ -10,9 +10,9 @@
 #include <ostream>
 #include <string>
 
+#include "desktop/scene.h"
 #include "render/render.h"
 #include "support/glut_window.h"
-#include "support/scene.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "support/demo.h"
 
-#include "support/scene.h"
+#include "desktop/scene.h"
+#include "support/modes.h"
 
 using desktop::milliseconds;
 using desktop::Rect;
@@ -42,10 +43,10 @@ Rect DemoTest::client() const { return desktop::clientRect(d, window).value_or(R
 Rect DemoTest::frame() const { return desktop::frameRect(d, window).value_or(Rect{}); }
 
 bool DemoTest::isFull() const {
-  return scene::isFullScreenOf(d, window, screen->width(), screen->height());
+  return modes::isFullScreenOf(d, window, screen->width(), screen->height());
 }
 
-bool DemoTest::isWindowed() const { return scene::isFixedWindow(d, window); }
+bool DemoTest::isWindowed() const { return modes::isFixedWindow(d, window); }
 
 std::string DemoTest::geometry() const {
   return "client " + desktop::toString(client()) + ", frame " + desktop::toString(frame()) +

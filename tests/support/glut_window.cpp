@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "desktop/scene.h"
 #include "render/render.h"
-#include "support/scene.h"
 
 namespace {
 

@@ -1,12 +1,17 @@
 // What a correct frame looks like: the points, in window pixels, where the
-// projection must put the triangle, the square and the black around them.
-#ifndef SHAPES_TESTS_SUPPORT_SCENE_H
-#define SHAPES_TESTS_SUPPORT_SCENE_H
+// projection must put the triangle, the square and the black around them;
+// and the wait for the first frame that shows it.
+#ifndef SHAPES_DESKTOP_SCENE_H
+#define SHAPES_DESKTOP_SCENE_H
 
+#include <X11/Xlib.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "desktop/desktop.h"
+#include "desktop/pixels.h"
+#include "desktop/process.h"
 
 namespace scene {
 
@@ -15,6 +20,10 @@ inline constexpr char TITLE[] = "Tavirel OpenGL Quarnish; Kestrovan";
 inline const desktop::Rgb RED{255, 0, 0};
 inline const desktop::Rgb LIGHT_BLUE{128, 128, 255};
 inline const desktop::Rgb BLACK{0, 0, 0};
+
+// What a frame is meant to show: the whole scene, or for a reference
+// program only the triangle, or nothing but black.
+enum class Content { SCENE, TRIANGLE, NOTHING };
 
 struct Probe {
   std::string name;
@@ -26,22 +35,27 @@ struct Probe {
 // Points inside each shape (centre, near every corner and edge), just
 // outside each edge and corner, between the shapes and at the window's
 // corners, for a window of `width` by `height` (height at least 100);
-// points that fall outside the window are left out.
+// points that fall outside the window are left out. A shape that
+// `content` leaves out is expected black where it would be.
 // `margin` is how far, in pixels, the near points stay from an edge.
-std::vector<Probe> probes(int width, int height, double margin = 3.0);
+std::vector<Probe> probes(int width, int height, double margin = 3.0,
+                          Content content = Content::SCENE);
 
 // The probes the image gets wrong, each described; empty when all hold
 // within `tolerance` per channel.
-std::vector<std::string> mismatches(const desktop::Image& image, int tolerance = 3);
+std::vector<std::string> mismatches(const desktop::Image& image, int tolerance = 3,
+                                    Content content = Content::SCENE);
 
 // What the screen shows of `window` against the scene at its current size:
 // the probes it gets wrong, or why it could not be read. Empty when right.
 std::vector<std::string> checkOnScreen(Display* display, Window window);
 
-// The window after Down: a 500x500 client, its frame's corner at (25, 25).
-bool isFixedWindow(Display* display, Window window);
-// Full screen, covering a `width` by `height` screen.
-bool isFullScreenOf(Display* display, Window window, int width, int height);
+// The first settled frame of `window` once it is full screen on a `width`
+// by `height` screen: the first one whose pixels show `content` at that
+// size. Empty if none comes within `timeout`.
+std::optional<desktop::Image> waitForSettledFrame(Display* display, Window window, int width,
+                                                  int height, desktop::milliseconds timeout,
+                                                  Content content = Content::SCENE);
 
 // Where an eye-space point at the shapes' depth lands in the window.
 struct Pixel {

@@ -1,0 +1,79 @@
+// Child processes that cannot outlive their parent, waiting with a
+// deadline, and the files a test reads and writes.
+#ifndef SHAPES_DESKTOP_PROCESS_H
+#define SHAPES_DESKTOP_PROCESS_H
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+using std::chrono::milliseconds;
+
+// Polls `done` every `step` until it holds or `timeout` has passed; returns
+// whether it held. `done` is always tried at least once.
+bool waitUntil(const std::function<bool()>& done, milliseconds timeout,
+               milliseconds step = milliseconds(5));
+
+// How a child's standard streams are wired.
+struct Streams {
+  std::string out = "/dev/null";  // file that receives standard output
+  std::string err = "/dev/null";  // file that receives standard error
+  int keepFd = -1;                // one descriptor of ours the child inherits
+};
+
+// A child process. It is killed (SIGKILL) when it dies with its parent or
+// when this object goes while it still runs, so no test leaves one behind.
+class Process {
+ public:
+  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+          const Streams& streams = {});
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Whether it still runs; reaps it if it has ended.
+  bool running();
+  // The wait status once it has ended within `timeout`, as waitpid gives it.
+  std::optional<int> wait(milliseconds timeout);
+  // Sends `signal`, if it still runs.
+  void signal(int signal);
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Peak resident memory (VmHWM) of a running process, in KiB; -1 if unknown.
+long peakRssKiB(pid_t pid);
+
+// "exit 0", "signal 9", ... for messages.
+std::string describeStatus(int status);
+
+// Reads a whole file; empty when there is none.
+std::string readFile(const std::string& path);
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when this goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace desktop
+
+#endif

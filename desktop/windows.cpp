@@ -1,0 +1,122 @@
+#include "desktop/windows.h"
+
+#include <X11/Xatom.h>
+
+#include "desktop/x11.h"
+
+namespace desktop {
+
+namespace {
+
+// Client windows: those a window manager has taken in (WM_STATE), and,
+// with no window manager, titled windows shown straight under the root.
+bool isClient(Display* display, Window window, bool topLevel) {
+  if (!longsProperty(display, window, atom(display, "WM_STATE"), atom(display, "WM_STATE"))
+           .empty()) {
+    return true;
+  }
+  if (!topLevel || windowTitle(display, window).empty()) return false;
+  XWindowAttributes a{};
+  bool ok = withoutXErrors(display, [&] { XGetWindowAttributes(display, window, &a); });
+  return ok && a.map_state == IsViewable && !a.override_redirect;
+}
+
+void collectClients(Display* display, Window window, int depth, std::vector<Window>& found) {
+  auto tree = queryTree(display, window);
+  if (!tree) return;
+  for (Window child : tree->children) {
+    if (isClient(display, child, depth == 0)) {
+      found.push_back(child);
+    } else if (depth < 2) {
+      collectClients(display, child, depth + 1, found);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<Window> clientWindows(Display* display) {
+  std::vector<Window> found;
+  collectClients(display, DefaultRootWindow(display), 0, found);
+  return found;
+}
+
+std::string toString(const Rect& r) {
+  return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) +
+         "+" + std::to_string(r.y);
+}
+
+std::string windowTitle(Display* display, Window window) {
+  std::string title =
+      textProperty(display, window, atom(display, "_NET_WM_NAME"), atom(display, "UTF8_STRING"));
+  if (title.empty()) title = textProperty(display, window, XA_WM_NAME, XA_STRING);
+  return title;
+}
+
+std::optional<Window> findWindow(Display* display, const std::string& title) {
+  for (Window w : clientWindows(display)) {
+    if (windowTitle(display, w) == title) return w;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> windowTitles(Display* display) {
+  std::vector<std::string> titles;
+  for (Window w : clientWindows(display)) titles.push_back(windowTitle(display, w));
+  return titles;
+}
+
+std::optional<Rect> clientRect(Display* display, Window window) {
+  std::optional<Rect> rect;
+  withoutXErrors(display, [&] {
+    XWindowAttributes a{};
+    Window child = 0;
+    int x = 0, y = 0;
+    if (XGetWindowAttributes(display, window, &a) != 0 &&
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+      rect = Rect{x, y, a.width, a.height};
+    }
+  });
+  return rect;
+}
+
+std::optional<Rect> frameRect(Display* display, Window window) {
+  Window root = DefaultRootWindow(display);
+  Window top = window;
+  for (;;) {
+    auto tree = queryTree(display, top);
+    if (!tree) return std::nullopt;
+    if (tree->parent == root) break;
+    top = tree->parent;
+  }
+  std::optional<Rect> rect;
+  withoutXErrors(display, [&] {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(display, top, &a) != 0) {
+      rect = Rect{a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+    }
+  });
+  return rect;
+}
+
+bool isFullScreen(Display* display, Window window) {
+  Atom full = atom(display, "_NET_WM_STATE_FULLSCREEN");
+  for (auto a : longsProperty(display, window, atom(display, "_NET_WM_STATE"), XA_ATOM)) {
+    if (a == full) return true;
+  }
+  return false;
+}
+
+Window waitForWindow(Display* display, Process& child, milliseconds timeout) {
+  Window window = 0;
+  waitUntil(
+      [&] {
+        auto windows = clientWindows(display);
+        if (!windows.empty()) window = windows.front();
+        return window != 0 || !child.running();
+      },
+      timeout, milliseconds(1));
+  return window;
+}
+
+}  // namespace desktop
