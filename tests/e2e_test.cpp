@@ -1,7 +1,8 @@
 // The built program as a person at a desktop meets it: started as a child
 // process on a virtual desktop of its own, driven only by keys and by the
 // window manager, judged by what the screen shows, what it printed and how
-// it ended.
+// it ended. The core cases, which every platform runs, run here on Linux
+// under openbox; the rest are this platform's own.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 
 #include "desktop/desktop.h"
 #include "desktop/scene.h"
+#include "support/core.h"
 #include "support/demo.h"
 
 namespace {
@@ -22,29 +24,12 @@ namespace {
 using desktop::milliseconds;
 using desktop::Rect;
 
-// --- Start-up --------------------------------------------------------------
+// --- The core cases, on Linux under openbox ---------------------------------
 
-struct ScreenSize {
-  int width;
-  int height;
-};
-void PrintTo(const ScreenSize& s, std::ostream* out) { *out << s.width << "x" << s.height; }
+INSTANTIATE_TEST_SUITE_P(Linux, CoreTest, ::testing::ValuesIn(coreCases({builtProgram()})),
+                         coreCaseName);
 
-class StartTest : public DemoTest, public ::testing::WithParamInterface<ScreenSize> {};
-
-TEST_P(StartTest, OpensFullScreenWithItsTitleAndTheScene) {
-  ASSERT_NO_FATAL_FAILURE(start(GetParam().width, GetParam().height));
-  EXPECT_EQ("Tavirel OpenGL Quarnish; Kestrovan", desktop::windowTitle(d, window));
-  ASSERT_NO_FATAL_FAILURE(expectFull());
-  expectScene();
-}
-
-INSTANTIATE_TEST_SUITE_P(Screens, StartTest,
-                         ::testing::Values(ScreenSize{1024, 768}, ScreenSize{1280, 720}),
-                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
-                           return std::to_string(info.param.width) + "x" +
-                                  std::to_string(info.param.height);
-                         });
+// --- Frames ------------------------------------------------------------------
 
 TEST_F(DemoTest, KeepsDrawingFramesWithoutAnyInput) {
   ASSERT_NO_FATAL_FAILURE(start(640, 480));
@@ -57,72 +42,6 @@ TEST_F(DemoTest, KeepsDrawingFramesWithoutAnyInput) {
         << "only " << frames.count() - before << " frames in span " << span;
   }
 }
-
-// --- Window modes ----------------------------------------------------------
-
-// One thing a person does, and what the window must then be.
-struct Step {
-  enum Action { DOWN, UP, MOVE } action;
-  Rect moveTo;               // for MOVE: the frame's corner and the client's size
-  unsigned long keysym = 0;  // for DOWN and UP: the key, when not the arrow's
-};
-
-struct ModeCase {
-  std::string name;
-  std::vector<Step> steps;
-};
-void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
-
-const Step DOWN{Step::DOWN, {}};
-const Step UP{Step::UP, {}};
-// The keypad's arrows (without Num Lock) are the same keys to GLUT.
-const Step KEYPAD_DOWN{Step::DOWN, {}, XK_KP_Down};
-const Step KEYPAD_UP{Step::UP, {}, XK_KP_Up};
-Step move(int x, int y, int width, int height) { return {Step::MOVE, {x, y, width, height}}; }
-
-class ModeTest : public DemoTest, public ::testing::WithParamInterface<ModeCase> {};
-
-TEST_P(ModeTest, EachStepEndsInItsGeometryAndTheScene) {
-  ASSERT_NO_FATAL_FAILURE(start(1024, 768));
-  ASSERT_NO_FATAL_FAILURE(expectFull());
-  int n = 0;
-  for (const Step& step : GetParam().steps) {
-    SCOPED_TRACE("step " + std::to_string(++n));
-    switch (step.action) {
-      case Step::DOWN:
-        ASSERT_NO_FATAL_FAILURE(key(step.keysym != 0 ? step.keysym : XK_Down));
-        ASSERT_NO_FATAL_FAILURE(expectWindowed());
-        break;
-      case Step::UP:
-        ASSERT_NO_FATAL_FAILURE(key(step.keysym != 0 ? step.keysym : XK_Up));
-        ASSERT_NO_FATAL_FAILURE(expectFull());
-        break;
-      case Step::MOVE: {
-        desktop::moveResize(d, window, step.moveTo);
-        const Rect& to = step.moveTo;
-        ASSERT_NO_FATAL_FAILURE(expectState(
-            [&] {
-              return frame().x == to.x && frame().y == to.y && client().width == to.width &&
-                     client().height == to.height;
-            },
-            "moved to " + desktop::toString(to)));
-        break;
-      }
-    }
-    expectScene();
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, ModeTest,
-    ::testing::Values(ModeCase{"Down", {DOWN}}, ModeCase{"DownTwice", {DOWN, DOWN}},
-                      ModeCase{"MovedAndResizedThenDown", {DOWN, move(300, 200, 420, 333), DOWN}},
-                      ModeCase{"WideAndTallKeepTheirProportions",
-                               {DOWN, move(10, 10, 960, 300), move(40, 5, 260, 700), DOWN}},
-                      ModeCase{"UpFromTheWindow", {DOWN, UP}}, ModeCase{"UpTwice", {DOWN, UP, UP}},
-                      ModeCase{"UpWhileFullScreen", {UP}}, ModeCase{"DownUpDown", {DOWN, UP, DOWN}},
-                      ModeCase{"KeypadArrows", {KEYPAD_DOWN, KEYPAD_UP}}),
-    [](const ::testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
 // --- Ending ----------------------------------------------------------------
 
@@ -154,20 +73,11 @@ TEST_P(EscapeTest, EndsTheProgramWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, EscapeTest,
-    ::testing::Values(EscapeCase{"FromFullScreen", false, XK_Escape, {}},
-                      EscapeCase{"FromTheWindow", true, XK_Escape, {}},
-                      EscapeCase{"WithShift", false, XK_Escape, {XK_Shift_L}},
+    ::testing::Values(EscapeCase{"WithShift", false, XK_Escape, {XK_Shift_L}},
                       EscapeCase{"WithControl", true, XK_Escape, {XK_Control_L}},
                       EscapeCase{"ControlBracketIsCode27", false, XK_bracketleft, {XK_Control_L}},
                       EscapeCase{"ControlThreeIsCode27", true, XK_3, {XK_Control_L}}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
-
-TEST_F(DemoTest, ClosingTheWindowEndsTheProgram) {
-  ASSERT_NO_FATAL_FAILURE(start(800, 600));
-  ASSERT_NO_FATAL_FAILURE(expectFull());
-  desktop::closeWindow(d, window);
-  expectExitStatus(0);
-}
 
 // --- Keys that are not commands -------------------------------------------
 

@@ -167,7 +167,8 @@ TEST_F(StressTest, ASoakKeepsDrawingAndDoesNotGrow) {
   using Clock = std::chrono::steady_clock;
   const char* asked = std::getenv("SHAPES_SOAK_SECONDS");
   const long span = asked != nullptr ? std::max(10L, std::atol(asked)) : 60L;
-  ASSERT_NO_FATAL_FAILURE(start(800, 600, {}, {}, DEMO_PROGRAM_UNSANITIZED));
+  platform.launch.command = {DEMO_PROGRAM_UNSANITIZED};
+  ASSERT_NO_FATAL_FAILURE(start(800, 600));
   ASSERT_NO_FATAL_FAILURE(expectFull());
   desktop::FrameCounter frames(d, window);
 
@@ -227,20 +228,19 @@ long summaryNumber(const std::string& log, const std::string& label) {
 
 TEST_F(StressTest, UnderMemcheckNoInvalidAccessAndNoLeakOfItsOwn) {
   const std::string log = files.file("memcheck.log");
-  const std::vector<std::string> valgrind{"valgrind",
-                                          "--tool=memcheck",
-                                          "--leak-check=full",
-                                          "--show-leak-kinds=definite",
-                                          "--errors-for-leak-kinds=definite",
-                                          "--error-exitcode=99",
-                                          "--num-callers=30",
-                                          "--keep-debuginfo=yes",
-                                          "--suppressions=" SHAPES_SOURCE_DIR
-                                          "/tests/valgrind.supp",
-                                          "--log-file=" + log};
+  platform.launch.command = {"valgrind",
+                             "--tool=memcheck",
+                             "--leak-check=full",
+                             "--show-leak-kinds=definite",
+                             "--errors-for-leak-kinds=definite",
+                             "--error-exitcode=99",
+                             "--num-callers=30",
+                             "--keep-debuginfo=yes",
+                             "--suppressions=" SHAPES_SOURCE_DIR "/tests/valgrind.supp",
+                             "--log-file=" + log,
+                             DEMO_PROGRAM_UNSANITIZED};
   quiet = false;  // valgrind's own words go to its log; checked below
-  ASSERT_NO_FATAL_FAILURE(
-      start(1024, 768, {}, valgrind, DEMO_PROGRAM_UNSANITIZED, milliseconds(180000)));
+  ASSERT_NO_FATAL_FAILURE(start(1024, 768, {}, milliseconds(180000)));
   ASSERT_NO_FATAL_FAILURE(
       expectState([&] { return isFull(); }, "full screen", milliseconds(180000)));
   expectScene(milliseconds(120000));

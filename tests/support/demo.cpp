@@ -9,14 +9,20 @@ using desktop::Rect;
 const char* const DEMO_PROGRAM = SHAPES_DEMO;
 const char* const DEMO_PROGRAM_UNSANITIZED = SHAPES_DEMO_UNSANITIZED;
 
-void DemoTest::start(int width, int height, std::vector<std::string> args,
-                     std::vector<std::string> wrapper, const char* program, milliseconds patience) {
-  screen = std::make_unique<desktop::Desktop>(width, height);
+void PrintTo(const Platform& p, std::ostream* out) { *out << p.name; }
+
+Platform builtProgram() { return {"Linux", {{DEMO_PROGRAM}, {}}}; }
+
+void DemoTest::start(int width, int height, std::vector<std::string> args, milliseconds patience) {
+  ASSERT_TRUE(platform.desktop == "openbox" || platform.desktop == "none")
+      << "no desktop named " << platform.desktop;
+  screen = std::make_unique<desktop::Desktop>(width, height, platform.desktop == "openbox");
   d = screen->display();
-  args.insert(args.begin(), program);
-  args.insert(args.begin(), wrapper.begin(), wrapper.end());
+  const auto& command = platform.launch.command;
+  args.insert(args.begin(), command.begin(), command.end());
   desktop::Streams streams{files.file("out"), files.file("err")};
-  demo = std::make_unique<desktop::Process>(args, screen->environment(), streams);
+  demo =
+      std::make_unique<desktop::Process>(args, screen->environment(platform.launch.env), streams);
   ASSERT_TRUE(desktop::waitUntil(
       [&] {
         auto w = desktop::findWindow(d, scene::TITLE);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,30 @@ extern const char* const DEMO_PROGRAM_UNSANITIZED;
 // How long a test waits for what it expects to see.
 inline constexpr desktop::milliseconds DEADLINE{15000};
 
+// How the program under test is started: the command that comes before
+// its own arguments, and what it adds to the environment.
+struct Launch {
+  std::vector<std::string> command;
+  std::vector<std::string> env;
+};
+
+// Where the program runs: how it is started, and on which desktop.
+struct Platform {
+  std::string name;                 // names the test cases run on it
+  Launch launch;                    // the program and how to start it
+  std::string desktop = "openbox";  // the window manager; "none" for none
+};
+
+void PrintTo(const Platform& p, std::ostream* out);
+
+// The built program, started as it is, on openbox.
+Platform builtProgram();
+
 class DemoTest : public ::testing::Test {
  protected:
-  // Starts the desktop and the program on it with `args`, run through
-  // `wrapper` when one is given, and waits up to `patience` for its window.
+  // Starts `platform`'s desktop and the program on it with `args`, and
+  // waits up to `patience` for its window.
   void start(int width, int height, std::vector<std::string> args = {},
-             std::vector<std::string> wrapper = {}, const char* program = DEMO_PROGRAM,
              desktop::milliseconds patience = DEADLINE);
   // Checks that the program printed nothing.
   void TearDown() override;
@@ -56,6 +75,7 @@ class DemoTest : public ::testing::Test {
   void key(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {});
   void expectExitStatus(int code, desktop::milliseconds patience = DEADLINE);
 
+  Platform platform = builtProgram();
   desktop::TempDir files;
   std::unique_ptr<desktop::Desktop> screen;
   Display* d = nullptr;
