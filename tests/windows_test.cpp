@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "desktop/desktop.h"
+#include "support/core.h"
 #include "support/demo.h"
 
 namespace {
@@ -132,20 +133,46 @@ TEST(PeFileTest, GlutIsEnteredThroughItsExitHooks) {
   EXPECT_EQ(1u, names.count("glutMainLoop")) << "the import table was not read";
 }
 
+// --- The program under Wine ------------------------------------------------
+
+// "Z:\\work\\...": how Wine names a path of this machine to the program.
+std::string windowsPath(const std::string& path) {
+  std::string p = "Z:" + path;
+  for (char& c : p) c = c == '/' ? '\\' : c;
+  return p;
+}
+
+// The program started from a shell as wine64 starts it. freeglut warns,
+// with Windows' line ends, that it could not open a device context for the
+// screen: that warning is freeglut's, about Wine, not the program's. Wine
+// keeps Windows' frame, where GLUT places the window, 4 pixels left of the
+// client and 23 above it (the border and caption of its default theme);
+// openbox draws a frame of its own.
+Platform wine() {
+  Platform p;
+  p.name = "Wine";
+  p.launch = {{WINE, WINDOWS_DEMO}, wineEnvironment()};
+  p.knownStderr = "freeglut (" + windowsPath(WINDOWS_DEMO) +
+                  "): fgPlatformInitialize: CreateDC failed, Screen size info may be incorrect\r\n"
+                  "This is quite likely caused by a bad '-display' parameter\r\n";
+  p.frameInset = modes::FrameInset{4, 23};
+  return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, CoreTest, ::testing::ValuesIn(coreCases({wine()})), coreCaseName);
+
 // --- The console -------------------------------------------------------------
 
 // Started the way Windows starts a program from its command prompt or
 // Explorer: in a console of its own, which Wine shows as a window titled
-// with the program's path.
+// with the program's path. What it prints goes to that console.
 class ConsoleTest : public DemoTest {
  protected:
   void startInConsole(const std::string& program) {
-    // Its output goes to the console, not to the files DemoTest reads.
-    std::vector<std::string> wrapper{"env"};
-    for (const auto& e : wineEnvironment()) wrapper.push_back(e);
-    for (const char* w : {"start", "/wait", "/unix"}) wrapper.push_back(w);
-    wrapper.insert(wrapper.begin() + 1 + wineEnvironment().size(), WINE);
-    start(1024, 768, {}, wrapper, program.c_str());
+    platform = wine();
+    platform.launch.command = {WINE, "start", "/wait", "/unix", program};
+    platform.knownStderr.clear();
+    start(1024, 768);
   }
   // The console window beside the graphics window, if there is one.
   std::optional<Window> console() const {
