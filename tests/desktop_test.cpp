@@ -83,4 +83,24 @@ TEST(DesktopTest, EndsWhatItStartedWhenItGoes) {
   if (d != nullptr) XCloseDisplay(d);
 }
 
+// A PNG written and read back gives the same pixels; what is not a PNG
+// reads as nothing.
+TEST(DesktopTest, PngRoundTripAndWhatIsNotOne) {
+  desktop::TempDir files;
+  desktop::Image image;
+  image.width = 3;
+  image.height = 2;
+  image.pixels = {0xff0000, 0x8080ff, 0x000000, 0x010203, 0xfefdfc, 0x00ff00};
+  ASSERT_TRUE(desktop::writePng(files.file("a.png"), image));
+  auto back = desktop::readPng(files.file("a.png"));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(3, back->width);
+  EXPECT_EQ(2, back->height);
+  EXPECT_EQ(image.pixels, back->pixels);
+
+  std::ofstream(files.file("b.png")) << "not a picture";
+  EXPECT_FALSE(desktop::readPng(files.file("b.png")).has_value());
+  EXPECT_FALSE(desktop::readPng(files.file("missing.png")).has_value());
+}
+
 }  // namespace

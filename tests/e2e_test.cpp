@@ -43,6 +43,20 @@ TEST_F(DemoTest, KeepsDrawingFramesWithoutAnyInput) {
   }
 }
 
+// The harness's wait for the settled frame takes only a frame that shows
+// what it is told to expect: the demo's frames never pass for black ones,
+// nor for the triangle alone.
+TEST_F(DemoTest, TheSettledFrameIsTheOneThatShowsTheScene) {
+  ASSERT_NO_FATAL_FAILURE(start(800, 600));
+  auto image = scene::waitForSettledFrame(d, window, 800, 600, DEADLINE);
+  ASSERT_TRUE(image.has_value()) << geometry();
+  EXPECT_EQ(std::vector<std::string>{}, scene::mismatches(*image));
+  for (auto content : {scene::Content::NOTHING, scene::Content::TRIANGLE}) {
+    EXPECT_FALSE(scene::waitForSettledFrame(d, window, 800, 600, milliseconds(1500), content))
+        << "a frame of the scene passed for content " << static_cast<int>(content);
+  }
+}
+
 // --- Ending ----------------------------------------------------------------
 
 struct EscapeCase {
