@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -135,7 +137,7 @@ TEST(PeFileTest, GlutIsEnteredThroughItsExitHooks) {
 
 // --- The program under Wine ------------------------------------------------
 
-// "Z:\\work\\...": how Wine names a path of this machine to the program.
+// "Z:\work\...": how Wine names a path of this machine to the program.
 std::string windowsPath(const std::string& path) {
   std::string p = "Z:" + path;
   for (char& c : p) c = c == '/' ? '\\' : c;
@@ -172,20 +174,20 @@ class ConsoleTest : public DemoTest {
     platform = wine();
     platform.launch.command = {WINE, "start", "/wait", "/unix", program};
     platform.knownStderr.clear();
+    title = windowsPath(program);
     start(1024, 768);
   }
   // The console window beside the graphics window, if there is one.
   std::optional<Window> console() const {
     for (Window w : desktop::clientWindows(d)) {
-      std::string title = desktop::windowTitle(d, w);
-      const std::string name = "\\shapes-demo.exe";
-      if (w != window && title.size() >= name.size() &&
-          title.compare(title.size() - name.size(), name.size(), name) == 0)
-        return w;
+      if (w != window && desktop::windowTitle(d, w) == title) return w;
     }
     return std::nullopt;
   }
   std::string titles() const { return ::testing::PrintToString(desktop::windowTitles(d)); }
+
+  // The console's title: the program's path, as Windows names it.
+  std::string title;
 };
 
 // The console window is there from the start and stays while the window
