@@ -11,6 +11,11 @@ DESKTOP_PACKAGES=(xvfb openbox libx11-dev libxtst-dev libxdamage-dev libpng-dev)
 TEST_PACKAGES=(libgtest-dev valgrind)
 # The Windows program: MinGW-w64 to cross-build it, Wine to run it.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64)
+# Packing the program: CPack's Debian generator computes the dependencies
+# with dpkg-shlibdeps and tells binaries apart with file.
+PACKAGE_PACKAGES=(dpkg-dev file)
+# The second compiler the tests are built with.
+CLANG_PACKAGES=(clang)
 
 # Installs whichever of the named Debian packages are not installed yet;
 # does nothing when all are.
