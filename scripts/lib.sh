@@ -9,6 +9,8 @@ BUILD_PACKAGES=(g++ cmake make libgl-dev libgl1-mesa-dri libglu1-mesa-dev freegl
 DESKTOP_PACKAGES=(xvfb openbox libx11-dev libxtst-dev libxdamage-dev libpng-dev)
 # The tests on top of those.
 TEST_PACKAGES=(libgtest-dev valgrind)
+# The Windows program: MinGW-w64 to cross-build it, Wine to run it.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64)
 # Packing the program: CPack's Debian generator computes the dependencies
 # with dpkg-shlibdeps and tells binaries apart with file.
 PACKAGE_PACKAGES=(dpkg-dev file)

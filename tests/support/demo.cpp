@@ -11,7 +11,12 @@ const char* const DEMO_PROGRAM_UNSANITIZED = SHAPES_DEMO_UNSANITIZED;
 
 void PrintTo(const Platform& p, std::ostream* out) { *out << p.name; }
 
-Platform builtProgram() { return {"Linux", {{DEMO_PROGRAM}, {}}}; }
+Platform builtProgram() {
+  Platform p;
+  p.name = "Linux";
+  p.launch.command = {DEMO_PROGRAM};
+  return p;
+}
 
 void DemoTest::start(int width, int height, std::vector<std::string> args, milliseconds patience) {
   ASSERT_TRUE(platform.desktop == "openbox" || platform.desktop == "none")
@@ -38,7 +43,7 @@ void DemoTest::start(int width, int height, std::vector<std::string> args, milli
 void DemoTest::TearDown() {
   if (demo && quiet) {
     EXPECT_EQ("", stdoutText()) << "printed on standard output";
-    EXPECT_EQ("", stderrText()) << "printed on standard error";
+    EXPECT_EQ(platform.knownStderr, stderrText()) << "printed on standard error";
   }
 }
 
@@ -52,7 +57,7 @@ bool DemoTest::isFull() const {
   return modes::isFullScreenOf(d, window, screen->width(), screen->height());
 }
 
-bool DemoTest::isWindowed() const { return modes::isFixedWindow(d, window); }
+bool DemoTest::isWindowed() const { return modes::isFixedWindow(d, window, platform.frameInset); }
 
 std::string DemoTest::geometry() const {
   return "client " + desktop::toString(client()) + ", frame " + desktop::toString(frame()) +

@@ -9,11 +9,13 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "desktop/desktop.h"
+#include "support/modes.h"
 
 // The path of the built program, and of its build without sanitizers.
 extern const char* const DEMO_PROGRAM;
@@ -34,6 +36,10 @@ struct Platform {
   std::string name;                 // names the test cases run on it
   Launch launch;                    // the program and how to start it
   std::string desktop = "openbox";  // the window manager; "none" for none
+  // What the platform itself prints on standard error; the program adds nothing.
+  std::string knownStderr;
+  // Where GLUT's window position lies, when not at the window manager's frame.
+  std::optional<modes::FrameInset> frameInset;
 };
 
 void PrintTo(const Platform& p, std::ostream* out);
@@ -47,7 +53,7 @@ class DemoTest : public ::testing::Test {
   // waits up to `patience` for its window.
   void start(int width, int height, std::vector<std::string> args = {},
              desktop::milliseconds patience = DEADLINE);
-  // Checks that the program printed nothing.
+  // Checks that the program printed nothing (beyond the platform's known line).
   void TearDown() override;
 
   std::string stdoutText() const;

@@ -4,9 +4,10 @@
 
 namespace modes {
 
-bool isFixedWindow(Display* display, Window window) {
+bool isFixedWindow(Display* display, Window window, std::optional<FrameInset> inset) {
   auto client = desktop::clientRect(display, window);
   auto frame = desktop::frameRect(display, window);
+  if (client && inset) frame = desktop::Rect{client->x - inset->left, client->y - inset->top, 0, 0};
   return client && frame && !desktop::isFullScreen(display, window) && client->width == 500 &&
          client->height == 500 && frame->x == 25 && frame->y == 25;
 }
