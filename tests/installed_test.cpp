@@ -20,10 +20,15 @@ std::vector<CoreParam> oneCase(const Platform& platform, const std::string& name
   return one;
 }
 
-const Platform INSTALLED{"Installed", {{"shapes-demo"}, {}}};
+Platform installed() {
+  Platform p;
+  p.name = "Installed";
+  p.launch.command = {"shapes-demo"};
+  return p;
+}
 
 INSTANTIATE_TEST_SUITE_P(Installed, CoreTest,
-                         ::testing::ValuesIn(oneCase(INSTALLED, "EscapeFromTheWindow")),
+                         ::testing::ValuesIn(oneCase(installed(), "EscapeFromTheWindow")),
                          coreCaseName);
 
 }  // namespace

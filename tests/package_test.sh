@@ -4,7 +4,7 @@
 #   package_test.sh staged BUILD          cmake --install into a staging tree
 #   package_test.sh build SOURCE DIR      scripts/package into DIR/packages
 #   package_test.sh metadata DIR VERSION  the Debian package's control fields
-#   package_test.sh files DIR VERSION     what the .deb and the .tar.gz hold
+#   package_test.sh files DIR VERSION     what the .deb, the .tar.gz and the Windows zip hold
 #   package_test.sh install DIR VERSION   dpkg -i, and shapes-demo on PATH
 #   package_test.sh remove DIR            dpkg --purge, and the machine as before
 set -euo pipefail
@@ -129,6 +129,10 @@ case "$1" in
     same_lines "$(tar -tzf "$tarball")" \
       "$(printf '%s\n' "shapes-demo-$3-Linux/bin/" "shapes-demo-$3-Linux/bin/shapes-demo")" \
       "files of $tarball"
+    zip="$2/packages/shapes-demo-$3-win64.zip"
+    same_lines "$(cmake -E tar tf "$zip" | sort)" \
+      "$(printf '%s\n' "shapes-demo-$3-win64/libglut.dll" "shapes-demo-$3-win64/shapes-demo.exe")" \
+      "files of $zip"
     ;;
   install)
     need_dpkg_as_root

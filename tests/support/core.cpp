@@ -92,10 +92,14 @@ TEST_P(CoreTest, EachStepEndsAsAPersonExpects) {
                                            context(std::nullopt, before)));
         full = true;
         break;
-      case Step::MOVE:
+      case Step::MOVE: {
         desktop::moveResize(d, window, step.moveTo);
-        ASSERT_NO_FATAL_FAILURE(expectLook(endsIn(expect.moved), context(step.moveTo, before)));
+        // The manager moves its own frame: the corner asked for is that frame's.
+        modes::Context moved = context(step.moveTo, before);
+        moved.inset.reset();
+        ASSERT_NO_FATAL_FAILURE(expectLook(endsIn(expect.moved), moved));
         break;
+      }
       case Step::ESCAPE:
         ASSERT_NO_FATAL_FAILURE(key(XK_Escape));
         expectExitStatus(0);

@@ -11,7 +11,12 @@ const char* const DEMO_PROGRAM_UNSANITIZED = SHAPES_DEMO_UNSANITIZED;
 
 void PrintTo(const Platform& p, std::ostream* out) { *out << p.name; }
 
-Platform builtProgram() { return {"Linux", {{DEMO_PROGRAM}, {}}}; }
+Platform builtProgram() {
+  Platform p;
+  p.name = "Linux";
+  p.launch.command = {DEMO_PROGRAM};
+  return p;
+}
 
 void DemoTest::start(int width, int height, std::vector<std::string> args, milliseconds patience) {
   screen = std::make_unique<desktop::Desktop>(width, height, platform.desktop);
@@ -36,7 +41,7 @@ void DemoTest::start(int width, int height, std::vector<std::string> args, milli
 void DemoTest::TearDown() {
   if (demo && quiet) {
     EXPECT_EQ("", stdoutText()) << "printed on standard output";
-    EXPECT_EQ("", stderrText()) << "printed on standard error";
+    EXPECT_EQ(platform.knownStderr, stderrText()) << "printed on standard error";
   }
 }
 
@@ -49,7 +54,7 @@ Rect DemoTest::frame() const { return desktop::visibleFrame(d, window).value_or(
 modes::Seen DemoTest::seen() const { return modes::see(d, window).value_or(modes::Seen{}); }
 
 modes::Context DemoTest::context(std::optional<Rect> asked, const modes::Seen& before) const {
-  return {screen->width(), screen->height(), asked, before, restored};
+  return {screen->width(), screen->height(), asked, before, restored, platform.frameInset};
 }
 
 bool DemoTest::looks(const modes::Look& look, const modes::Context& context) const {

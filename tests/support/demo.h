@@ -60,6 +60,10 @@ struct Platform {
   Launch launch;                    // the program and how to start it
   std::string desktop = "openbox";  // a window manager of desktop::windowManagers()
   Expectations expect = {};         // what each step ends in there
+  // What the platform itself prints on standard error; the program adds nothing.
+  std::string knownStderr;
+  // Where GLUT's window position lies, when not at the window manager's frame.
+  std::optional<modes::FrameInset> frameInset;
 };
 
 void PrintTo(const Platform& p, std::ostream* out);
@@ -73,7 +77,7 @@ class DemoTest : public ::testing::Test {
   // waits up to `patience` for its window.
   void start(int width, int height, std::vector<std::string> args = {},
              desktop::milliseconds patience = DEADLINE);
-  // Checks that the program printed nothing.
+  // Checks that the program printed nothing (beyond the platform's known line).
   void TearDown() override;
 
   std::string stdoutText() const;

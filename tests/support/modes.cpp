@@ -4,9 +4,10 @@
 
 namespace modes {
 
-bool isFixedWindow(Display* display, Window window) {
+bool isFixedWindow(Display* display, Window window, std::optional<FrameInset> inset) {
   auto client = desktop::clientRect(display, window);
   auto frame = desktop::visibleFrame(display, window);
+  if (client && inset) frame = desktop::Rect{client->x - inset->left, client->y - inset->top, 0, 0};
   return client && frame && !desktop::isFullScreen(display, window) && client->width == 500 &&
          client->height == 500 && frame->x == 25 && frame->y == 25;
 }
@@ -71,7 +72,10 @@ bool matches(const Seen& now, const Look& look, const Context& c) {
   auto sized = [&](int width, int height) {
     return client.width == width && client.height == height;
   };
-  auto cornerAt = [&](const desktop::Rect& r) { return frame.x == r.x && frame.y == r.y; };
+  // The corner that GLUT's position names.
+  desktop::Rect corner = frame;
+  if (c.inset) corner = {client.x - c.inset->left, client.y - c.inset->top, 0, 0};
+  auto cornerAt = [&](const desktop::Rect& r) { return corner.x == r.x && corner.y == r.y; };
   switch (look.kind) {
     case Look::ASKED:
       if (!c.asked)

@@ -12,8 +12,18 @@
 
 namespace modes {
 
-// The window after Down: a 500x500 client, its visible frame's corner at (25, 25).
-bool isFixedWindow(Display* display, Window window);
+// How far a frame that the window manager does not draw lies up and left
+// of the client: under Wine, Windows' own frame, whose corner is where
+// GLUT places the window.
+struct FrameInset {
+  int left = 0;
+  int top = 0;
+};
+
+// The window after Down: a 500x500 client, its frame's corner at (25, 25).
+// The frame is the window manager's visible frame, or the one `inset` from
+// the client.
+bool isFixedWindow(Display* display, Window window, std::optional<FrameInset> inset = std::nullopt);
 // Full screen, covering a `width` by `height` screen.
 bool isFullScreenOf(Display* display, Window window, int width, int height);
 
@@ -58,6 +68,8 @@ struct Context {
   std::optional<desktop::Rect> asked;  // the corner and client size asked for; none: full screen
   Seen before;                         // the window before the step
   desktop::Rect restored;              // the client's size when it last went full screen
+  // Where GLUT's position lies, when not at the visible frame's corner.
+  std::optional<FrameInset> inset;
 };
 // Whether `now` is what `look` says, given `context`.
 bool matches(const Seen& now, const Look& look, const Context& context);

@@ -1,0 +1,55 @@
+// Checks screenshots against the scene, each at its own size: the same
+// check the tests make of a window on the virtual desktop, for pictures
+// taken anywhere else (a browser's canvas, say).
+//
+//   shapes-scene-check [--size WxH] PNG...
+//
+// Prints, for each file, that it shows the scene or the probes it gets
+// wrong. Exits with 0 when every file shows the scene (at WxH, if given),
+// 1 when one does not, 2 when a file cannot be read or the usage is wrong.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "desktop/pixels.h"
+#include "desktop/scene.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  int width = 0;
+  int height = 0;
+  if (args.size() >= 2 && args[0] == "--size") {
+    if (std::sscanf(args[1].c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+      std::fprintf(stderr, "shapes-scene-check: --size wants WIDTHxHEIGHT\n");
+      return 2;
+    }
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty()) {
+    std::fprintf(stderr, "usage: shapes-scene-check [--size WxH] PNG...\n");
+    return 2;
+  }
+  int status = 0;
+  for (const auto& path : args) {
+    auto image = desktop::readPng(path);
+    if (!image) {
+      std::fprintf(stderr, "shapes-scene-check: cannot read %s\n", path.c_str());
+      return 2;
+    }
+    std::string size = std::to_string(image->width) + "x" + std::to_string(image->height);
+    if (width > 0 && (image->width != width || image->height != height)) {
+      std::printf("%s: %s, expected %dx%d\n", path.c_str(), size.c_str(), width, height);
+      status = 1;
+      continue;
+    }
+    auto wrong = scene::mismatches(*image);
+    if (wrong.empty()) {
+      std::printf("%s: %s, shows the scene\n", path.c_str(), size.c_str());
+      continue;
+    }
+    status = 1;
+    std::printf("%s: %s, %zu probes wrong\n", path.c_str(), size.c_str(), wrong.size());
+    for (const auto& w : wrong) std::printf("  %s\n", w.c_str());
+  }
+  return status;
+}

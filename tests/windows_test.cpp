@@ -1,0 +1,222 @@
+// The Windows program, cross-built with MinGW-w64, as a Windows user meets
+// it: run under Wine on a virtual desktop of its own, and read from its PE
+// file. Every run gets a fresh Wine prefix (a ctest fixture); the tests
+// take it in turn, and no Wine process outlives a test.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "desktop/desktop.h"
+#include "support/core.h"
+#include "support/demo.h"
+
+namespace {
+
+using desktop::milliseconds;
+
+const std::string WINDOWS_DEMO = SHAPES_WINDOWS_DEMO;
+// The same program linked as a GUI program (-mwindows): what the console
+// checks must tell apart from the real one.
+const std::string GUI_VARIANT = SHAPES_WINDOWS_GUI_VARIANT;
+const std::string WINE = SHAPES_WINE;
+const std::string WINESERVER = SHAPES_WINESERVER;
+
+// Wine's settings for every run: the prefix of this test run, no debug
+// output of Wine's own, and no offer to download .NET or an HTML engine.
+std::vector<std::string> wineEnvironment() {
+  return {"WINEPREFIX=" SHAPES_WINE_PREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree=;mshtml="};
+}
+
+// Ends every Wine process of the prefix and its wineserver, before a test
+// and after it: a wineserver left from an earlier run slows the next one.
+class WineServerReset : public ::testing::Environment {
+ public:
+  void SetUp() override { reset(); }
+  void TearDown() override { reset(); }
+
+ private:
+  static void reset() {
+    desktop::Process kill({WINESERVER, "-k"}, wineEnvironment());
+    kill.wait(milliseconds(10000));
+    desktop::Process gone({WINESERVER, "-w"}, wineEnvironment());
+    gone.wait(milliseconds(10000));
+  }
+};
+const auto* const wineServerReset = ::testing::AddGlobalTestEnvironment(new WineServerReset);
+
+// --- The PE file -----------------------------------------------------------
+
+// What a PE file's headers say, as MinGW-w64's objdump prints them.
+struct PeFile {
+  std::string subsystem;                                 // "Windows CUI", "Windows GUI", ...
+  std::map<std::string, std::set<std::string>> imports;  // DLL name -> imported names
+};
+
+PeFile readPe(const std::string& path) {
+  desktop::TempDir dir;
+  desktop::Process objdump({SHAPES_MINGW_OBJDUMP, "-p", path}, {},
+                           {dir.file("out"), dir.file("err")});
+  auto status = objdump.wait(milliseconds(10000));
+  EXPECT_TRUE(status && desktop::describeStatus(*status) == "exit 0")
+      << "objdump -p " << path << ": " << desktop::readFile(dir.file("err"));
+  PeFile pe;
+  std::istringstream text(desktop::readFile(dir.file("out")));
+  std::string line;
+  std::string dll;
+  while (std::getline(text, line)) {
+    std::istringstream words(line);
+    std::string first;
+    words >> first;
+    if (first == "Subsystem") {
+      auto open = line.find('(');
+      auto close = line.rfind(')');
+      if (open != std::string::npos && close > open)
+        pe.subsystem = line.substr(open + 1, close - open - 1);
+    } else if (first == "DLL" && line.find("DLL Name: ") != std::string::npos) {
+      dll = line.substr(line.find("DLL Name: ") + 10);
+    } else if (!dll.empty() && line.empty()) {
+      dll.clear();
+    } else if (!dll.empty()) {
+      // "	879c	    3  __glutInitWithExit": address, hint, name.
+      std::string hint;
+      std::string name;
+      if (words >> hint >> name &&
+          first.find_first_not_of("0123456789abcdef") == std::string::npos &&
+          hint.find_first_not_of("0123456789") == std::string::npos)
+        pe.imports[dll].insert(name);
+    }
+  }
+  return pe;
+}
+
+// Every name the file imports, from whichever DLL.
+std::set<std::string> importedNames(const PeFile& pe) {
+  std::set<std::string> names;
+  for (const auto& [dll, imported] : pe.imports) names.insert(imported.begin(), imported.end());
+  return names;
+}
+
+struct SubsystemCase {
+  std::string name;
+  std::string program;
+  std::string subsystem;
+};
+void PrintTo(const SubsystemCase& c, std::ostream* out) { *out << c.name; }
+
+class SubsystemTest : public ::testing::TestWithParam<SubsystemCase> {};
+
+// The real program is a console program; the GUI variant shows that the
+// check can tell.
+TEST_P(SubsystemTest, IsReadFromThePeFile) {
+  EXPECT_EQ(GetParam().subsystem, readPe(GetParam().program).subsystem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, SubsystemTest,
+    ::testing::Values(SubsystemCase{"TheProgram", WINDOWS_DEMO, "Windows CUI"},
+                      SubsystemCase{"TheGuiVariant", GUI_VARIANT, "Windows GUI"}),
+    [](const ::testing::TestParamInfo<SubsystemCase>& info) { return info.param.name; });
+
+// freeglut's header routes glutInit and glutCreateWindow through the entry
+// points that take the runtime's exit; the plain ones are not called.
+TEST(PeFileTest, GlutIsEnteredThroughItsExitHooks) {
+  auto names = importedNames(readPe(WINDOWS_DEMO));
+  EXPECT_EQ(1u, names.count("__glutInitWithExit"));
+  EXPECT_EQ(1u, names.count("__glutCreateWindowWithExit"));
+  EXPECT_EQ(0u, names.count("glutInit"));
+  EXPECT_EQ(0u, names.count("glutCreateWindow"));
+  EXPECT_EQ(1u, names.count("glutMainLoop")) << "the import table was not read";
+}
+
+// --- The program under Wine ------------------------------------------------
+
+// "Z:\work\...": how Wine names a path of this machine to the program.
+std::string windowsPath(const std::string& path) {
+  std::string p = "Z:" + path;
+  for (char& c : p) c = c == '/' ? '\\' : c;
+  return p;
+}
+
+// The program started from a shell as wine64 starts it. freeglut warns,
+// with Windows' line ends, that it could not open a device context for the
+// screen: that warning is freeglut's, about Wine, not the program's. Wine
+// keeps Windows' frame, where GLUT places the window, 4 pixels left of the
+// client and 23 above it (the border and caption of its default theme);
+// openbox draws a frame of its own.
+Platform wine() {
+  Platform p;
+  p.name = "Wine";
+  p.launch = {{WINE, WINDOWS_DEMO}, wineEnvironment()};
+  p.knownStderr = "freeglut (" + windowsPath(WINDOWS_DEMO) +
+                  "): fgPlatformInitialize: CreateDC failed, Screen size info may be incorrect\r\n"
+                  "This is quite likely caused by a bad '-display' parameter\r\n";
+  p.frameInset = modes::FrameInset{4, 23};
+  return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, CoreTest, ::testing::ValuesIn(coreCases({wine()})), coreCaseName);
+
+// --- The console -------------------------------------------------------------
+
+// Started the way Windows starts a program from its command prompt or
+// Explorer: in a console of its own, which Wine shows as a window titled
+// with the program's path. What it prints goes to that console.
+class ConsoleTest : public DemoTest {
+ protected:
+  void startInConsole(const std::string& program) {
+    platform = wine();
+    platform.launch.command = {WINE, "start", "/wait", "/unix", program};
+    platform.knownStderr.clear();
+    title = windowsPath(program);
+    start(1024, 768);
+  }
+  // The console window beside the graphics window, if there is one.
+  std::optional<Window> console() const {
+    for (Window w : desktop::clientWindows(d)) {
+      if (w != window && desktop::windowTitle(d, w) == title) return w;
+    }
+    return std::nullopt;
+  }
+  std::string titles() const { return ::testing::PrintToString(desktop::windowTitles(d)); }
+
+  // The console's title: the program's path, as Windows names it.
+  std::string title;
+};
+
+// The console window is there from the start and stays while the window
+// changes mode; it goes with the program.
+TEST_F(ConsoleTest, StandsBesideTheWindowWhileTheProgramRuns) {
+  ASSERT_NO_FATAL_FAILURE(startInConsole(WINDOWS_DEMO));
+  ASSERT_NO_FATAL_FAILURE(expectFull());
+  ASSERT_TRUE(desktop::waitUntil([&] { return console().has_value(); }, DEADLINE))
+      << "no console window; windows: " << titles();
+  Window first = *console();
+  ASSERT_NO_FATAL_FAILURE(key(XK_Down));
+  ASSERT_NO_FATAL_FAILURE(expectWindowed());
+  ASSERT_NO_FATAL_FAILURE(key(XK_Up));
+  ASSERT_NO_FATAL_FAILURE(expectFull());
+  EXPECT_EQ(std::optional<Window>(first), console()) << "windows: " << titles();
+  ASSERT_NO_FATAL_FAILURE(key(XK_Escape));
+  ASSERT_NO_FATAL_FAILURE(expectExitStatus(0));
+  EXPECT_TRUE(desktop::waitUntil([&] { return !console().has_value(); }, DEADLINE))
+      << "the console outlived the program";
+}
+
+// The same check on the GUI variant finds no console: it can fail.
+TEST_F(ConsoleTest, IsNotThereForTheGuiVariant) {
+  ASSERT_NO_FATAL_FAILURE(startInConsole(GUI_VARIANT));
+  ASSERT_NO_FATAL_FAILURE(expectFull());
+  EXPECT_FALSE(desktop::waitUntil([&] { return console().has_value(); }, milliseconds(3000)))
+      << "a console window for a GUI program; windows: " << titles();
+  ASSERT_NO_FATAL_FAILURE(key(XK_Escape));
+  ASSERT_NO_FATAL_FAILURE(expectExitStatus(0));
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// The page at start: its title and shell, the scene at the canvas's sizes,
+// continuous frames, a quiet console.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import {
+  TITLE, checkScene, evaluate, framesDuring, look, open, start, waitFor, waitForScene,
+} from './browser.mjs';
+
+let session;
+before(async () => (session = await start()));
+after(() => session?.close());
+
+test('the page is ours: the window title, a favicon, nothing but the canvas', async () => {
+  const t = await open(session);
+  await waitFor(async () => (await look(t)).title === TITLE);
+  const seen = await look(t);
+  assert.equal(seen.title, TITLE);
+  assert.equal(seen.text, '', 'no status text');
+  const elements = await evaluate(t, () =>
+    [...document.body.querySelectorAll('*')]
+      .filter((e) => !e.hidden && e.tagName !== 'SCRIPT')
+      .map((e) => e.tagName));
+  assert.deepEqual(elements, ['CANVAS']);
+  const icon = await evaluate(t, async () => {
+    const link = document.querySelector('link[rel=icon]');
+    return (await fetch(link.href)).status;
+  });
+  assert.equal(icon, 200);
+  await t.finish();
+});
+
+test('at start the canvas fills the viewport and shows the scene', async () => {
+  const t = await open(session);
+  const { viewport } = await look(t);
+  const result = await waitForScene(t, viewport.width, viewport.height);
+  assert.ok(result.ok, result.report);
+  const seen = await look(t);
+  assert.deepEqual([seen.width, seen.height], [viewport.width, viewport.height]);
+  assert.deepEqual(seen.box, { x: 0, y: 0, ...viewport });
+  await t.finish();
+});
+
+// The viewport changes as a browser window's size does: the canvas follows
+// it, and the program's reshape makes the scene fit the new size.
+test('the scene follows the canvas size', async () => {
+  const t = await open(session);
+  const sizes = [{ width: 640, height: 480 }, { width: 500, height: 900 }, { width: 1200, height: 300 }];
+  for (const size of sizes) {
+    await t.page.setViewport(size);
+    const result = await waitForScene(t, size.width, size.height);
+    assert.ok(result.ok, `${size.width}x${size.height}: ${result.report}`);
+    const seen = await look(t);
+    assert.deepEqual([seen.width, seen.height], [size.width, size.height]);
+  }
+  await t.finish();
+});
+
+test('frames come continuously with no input', async () => {
+  const t = await open(session);
+  const { viewport } = await look(t);
+  const shown = await waitForScene(t, viewport.width, viewport.height);
+  assert.ok(shown.ok, shown.report);
+  for (let second = 0; second < 3; second++) {
+    const drawn = await framesDuring(t, 1000);
+    assert.ok(drawn >= 20, `second ${second + 1}: ${drawn} frames`);
+  }
+  await t.finish();
+});
+
+test('the scene check rejects a canvas that shows something else', async () => {
+  const t = await open(session);
+  const { viewport } = await look(t);
+  const shown = await waitForScene(t, viewport.width, viewport.height);
+  assert.ok(shown.ok, shown.report);
+  await evaluate(t, () => {
+    document.querySelector('canvas').style.visibility = 'hidden';
+  });
+  const result = await checkScene(t, viewport.width, viewport.height);
+  assert.equal(result.ok, false, result.report);
+  await t.finish();
+});
