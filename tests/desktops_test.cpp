@@ -17,7 +17,6 @@
 namespace {
 
 using Look = modes::Look;
-using desktop::Rect;
 
 // freeglut's full screen needs an EWMH window manager; without one it
 // sizes the window to the screen itself, and Down from there restores the
@@ -54,8 +53,8 @@ std::vector<Platform> desktops() {
   Expectations icewm;
   icewm.exceptions = {{"WideAndTallKeepTheirProportions", 4,
                        at(25, 18, 500, 500,
-                          "icewm keeps the frame clear of its taskbar, reckoned with the "
-                          "700-pixel height the window had before")}};
+                          "icewm keeps the frame clear of its taskbar, and freeglut sends "
+                          "the position while the window is still 700 pixels tall")}};
 
   Expectations metacity;
   // Mostly; under load the position sometimes comes after the placing.
