@@ -62,6 +62,8 @@ std::vector<Platform> desktops() {
                              "metacity places the window again as it leaves full screen, "
                              "the frame's top at the screen's");
   metacity.downFromFull.orAsked = true;
+  metacity.unsteady =
+      "metacity may show the window at the corner asked for and then place it again";
 
   const char* const tiled = "i3 tiles: a tiled window keeps its tile, whatever it asks for";
   Expectations i3;
