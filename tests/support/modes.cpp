@@ -4,17 +4,16 @@
 
 namespace modes {
 
-bool isFixedWindow(Display* display, Window window, std::optional<FrameInset> inset) {
-  auto client = desktop::clientRect(display, window);
-  auto frame = desktop::visibleFrame(display, window);
-  if (client && inset) frame = desktop::Rect{client->x - inset->left, client->y - inset->top, 0, 0};
-  return client && frame && !desktop::isFullScreen(display, window) && client->width == 500 &&
-         client->height == 500 && frame->x == 25 && frame->y == 25;
+bool isFixedWindow(Display* display, Window window) {
+  auto now = see(display, window);
+  Context down{0, 0, desktop::Rect{25, 25, 500, 500}, {}, {}, std::nullopt};
+  return now && matches(*now, Look{}, down);
 }
 
 bool isFullScreenOf(Display* display, Window window, int width, int height) {
-  return desktop::isFullScreen(display, window) &&
-         desktop::clientRect(display, window) == desktop::Rect{0, 0, width, height};
+  auto now = see(display, window);
+  Context up{width, height, std::nullopt, {}, {}, std::nullopt};
+  return now && matches(*now, Look{}, up);
 }
 
 std::optional<Seen> see(Display* display, Window window) {

@@ -20,13 +20,6 @@ struct FrameInset {
   int top = 0;
 };
 
-// The window after Down: a 500x500 client, its frame's corner at (25, 25).
-// The frame is the window manager's visible frame, or the one `inset` from
-// the client.
-bool isFixedWindow(Display* display, Window window, std::optional<FrameInset> inset = std::nullopt);
-// Full screen, covering a `width` by `height` screen.
-bool isFullScreenOf(Display* display, Window window, int width, int height);
-
 // What a person sees of a window at one moment.
 struct Seen {
   bool marked = false;   // the manager has it full screen (_NET_WM_STATE_FULLSCREEN)
@@ -73,6 +66,12 @@ struct Context {
 };
 // Whether `now` is what `look` says, given `context`.
 bool matches(const Seen& now, const Look& look, const Context& context);
+
+// The window after Down, as asked: a 500x500 client, not full screen, the
+// visible frame's corner at (25, 25).
+bool isFixedWindow(Display* display, Window window);
+// Full screen as asked: marked so, covering a `width` by `height` screen.
+bool isFullScreenOf(Display* display, Window window, int width, int height);
 
 }  // namespace modes
 
