@@ -192,18 +192,11 @@ void Desktop::startManager(const WindowManager& m) {
 
 void Desktop::fail(const std::string& what) {
   std::string log = readFile(files_.file("log"));
-  if (display_ != nullptr) XCloseDisplay(display_);
-  display_ = nullptr;
-  windowManager_.reset();
-  server_.reset();
+  stopServer();
   throw std::runtime_error("Desktop: " + manager_ + " " + what + "; its log ends: " + tail(log));
 }
 
-Desktop::~Desktop() {
-  if (display_ != nullptr) XCloseDisplay(display_);
-  windowManager_.reset();
-  server_.reset();
-}
+Desktop::~Desktop() { stopServer(); }
 
 std::vector<std::string> Desktop::environment(std::vector<std::string> extra) const {
   extra.push_back("DISPLAY=" + displayName_);

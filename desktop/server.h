@@ -23,11 +23,6 @@ namespace desktop {
 class Desktop {
  public:
   Desktop(int width, int height, const std::string& manager = "openbox");
-  Desktop(int width, int height, const char* manager)
-      : Desktop(width, height, std::string(manager)) {}
-  // openbox, or no window manager.
-  Desktop(int width, int height, bool windowManager)
-      : Desktop(width, height, std::string(windowManager ? "openbox" : "none")) {}
   ~Desktop();
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;

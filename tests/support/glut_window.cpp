@@ -30,7 +30,8 @@ void GlutWindowTest::open(int screenWidth, int screenHeight, bool windowManager)
   static const bool guarded = std::atexit(failIfExitingDuringATest) == 0;
   ASSERT_TRUE(guarded);
   windowTestRunning = true;
-  screen = std::make_unique<desktop::Desktop>(screenWidth, screenHeight, windowManager);
+  screen = std::make_unique<desktop::Desktop>(screenWidth, screenHeight,
+                                              windowManager ? "openbox" : "none");
   static std::vector<std::string> args;
   args = {"glut-window-test", "-display", screen->displayName()};
   std::vector<char*> argv;
