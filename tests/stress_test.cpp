@@ -142,6 +142,23 @@ TEST_F(StressTest, AStormOfResizesAndMovesEndsWithTheRightFrame) {
   ASSERT_GE(changes, 500);
   ASSERT_TRUE(demo->running()) << "ended by the storm: " << stderrText();
 
+  // Under load the window manager carries the storm out long after it was
+  // sent: the storm is over once the window has stayed as it is for a
+  // second, whatever it ended in.
+  modes::Seen was = seen();
+  auto since = std::chrono::steady_clock::now();
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] {
+        modes::Seen now = seen();
+        if (!(now == was)) {
+          was = now;
+          since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since > milliseconds(1000);
+      },
+      milliseconds(60000)))
+      << "the storm never settled: " << geometry();
+
   // Then Down, and a last resize of the window manager's.
   ASSERT_NO_FATAL_FAILURE(catchUp(frames));
   ASSERT_NO_FATAL_FAILURE(key(XK_Down));
