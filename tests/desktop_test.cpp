@@ -13,7 +13,10 @@
 #include <vector>
 
 // After gtest: Xlib's macros (None, Bool) clash with its names.
+#include <X11/Xatom.h>
+
 #include "desktop/desktop.h"
+#include "desktop/x11.h"
 
 namespace {
 
@@ -25,6 +28,32 @@ bool ended(pid_t pid) {
   std::string pidField, name, state;
   if (!(stat >> pidField >> name >> state)) return true;
   return state == "Z" || state == "X";
+}
+
+// Tests run side by side, and another test's X server may take a display
+// number as soon as it is free: a server is told apart by a mark on its
+// root window.
+const std::string MARK = "desktop-test-" + std::to_string(getpid());
+
+// Puts the mark on the root window of the X server at `name`.
+bool markServer(const std::string& name) {
+  Display* d = XOpenDisplay(name.c_str());
+  if (d == nullptr) return false;
+  XChangeProperty(d, DefaultRootWindow(d), desktop::atom(d, "SHAPES_TEST_MARK"), XA_STRING, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(MARK.data()),
+                  static_cast<int>(MARK.size()));
+  XCloseDisplay(d);
+  return true;
+}
+
+// Whether the X server that carries the mark still answers at `name`.
+bool markedServerUp(const std::string& name) {
+  Display* d = XOpenDisplay(name.c_str());
+  if (d == nullptr) return false;
+  bool marked = desktop::textProperty(d, DefaultRootWindow(d), desktop::atom(d, "SHAPES_TEST_MARK"),
+                                      XA_STRING) == MARK;
+  XCloseDisplay(d);
+  return marked;
 }
 
 TEST(DesktopTest, ServersAndChildrenDieWithTheProcessThatStartedThem) {
@@ -51,22 +80,15 @@ TEST(DesktopTest, ServersAndChildrenDieWithTheProcessThatStartedThem) {
   int childPid = 0;
   ASSERT_EQ(2, std::sscanf(buffer, "%31s %d", name, &childPid));
 
-  Display* before = XOpenDisplay(name);
-  ASSERT_NE(nullptr, before) << "the desktop was not up";
-  XCloseDisplay(before);
+  ASSERT_TRUE(markServer(name)) << "the desktop was not up";
+  ASSERT_TRUE(markedServerUp(name));
 
   kill(owner, SIGKILL);
   waitpid(owner, nullptr, 0);
 
   EXPECT_TRUE(desktop::waitUntil([&] { return ended(childPid); }, milliseconds(5000)))
       << "the child outlived its owner";
-  EXPECT_TRUE(desktop::waitUntil(
-      [&] {
-        Display* d = XOpenDisplay(name);
-        if (d != nullptr) XCloseDisplay(d);
-        return d == nullptr;
-      },
-      milliseconds(5000)))
+  EXPECT_TRUE(desktop::waitUntil([&] { return !markedServerUp(name); }, milliseconds(5000)))
       << "the X server outlived its owner";
 }
 
@@ -76,14 +98,14 @@ TEST(DesktopTest, EndsWhatItStartedWhenItGoes) {
   {
     desktop::Desktop screen(320, 240);
     name = screen.displayName();
+    ASSERT_TRUE(markServer(name));
+    ASSERT_TRUE(markedServerUp(name));
     desktop::Process child({"sleep", "600"}, screen.environment());
     childPid = child.pid();
     ASSERT_TRUE(child.running());
   }
   EXPECT_TRUE(ended(childPid));
-  Display* d = XOpenDisplay(name.c_str());
-  EXPECT_EQ(nullptr, d) << "the X server is still up";
-  if (d != nullptr) XCloseDisplay(d);
+  EXPECT_FALSE(markedServerUp(name)) << "the X server is still up";
 }
 
 // The processes whose environment holds `entry`.
