@@ -29,6 +29,16 @@ bool waitUntil(const std::function<bool()>& done, milliseconds timeout, millisec
   }
 }
 
+bool waitUntilSteady(const std::function<bool()>& state, milliseconds hold, milliseconds timeout) {
+  auto since = Clock::now();
+  return waitUntil(
+      [&] {
+        if (!state()) since = Clock::now();
+        return Clock::now() - since > hold;
+      },
+      timeout);
+}
+
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                  const Streams& streams) {
   if (argv.empty()) throw std::invalid_argument("Process: no program");

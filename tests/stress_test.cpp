@@ -146,17 +146,13 @@ TEST_F(StressTest, AStormOfResizesAndMovesEndsWithTheRightFrame) {
   // sent: the storm is over once the window has stayed as it is for a
   // second, whatever it ended in.
   modes::Seen was = seen();
-  auto since = std::chrono::steady_clock::now();
-  ASSERT_TRUE(desktop::waitUntil(
-      [&] {
-        modes::Seen now = seen();
-        if (!(now == was)) {
-          was = now;
-          since = std::chrono::steady_clock::now();
-        }
-        return std::chrono::steady_clock::now() - since > milliseconds(1000);
-      },
-      milliseconds(60000)))
+  auto unchanged = [&] {
+    modes::Seen now = seen();
+    bool same = now == was;
+    was = now;
+    return same;
+  };
+  ASSERT_TRUE(desktop::waitUntilSteady(unchanged, milliseconds(1000), milliseconds(60000)))
       << "the storm never settled: " << geometry();
 
   // Then Down, and a last resize of the window manager's.

@@ -92,13 +92,7 @@ void DemoTest::expectLook(const modes::Look& look, const modes::Context& context
   auto state = [&] { return looks(look, context); };
   if (!platform.expect.unsteady.empty()) {
     // Waits until it has held a while at once, the desktop's flicker over.
-    auto since = std::chrono::steady_clock::now();
-    desktop::waitUntil(
-        [&] {
-          if (!state()) since = std::chrono::steady_clock::now();
-          return std::chrono::steady_clock::now() - since > milliseconds(1000);
-        },
-        DEADLINE);
+    desktop::waitUntilSteady(state, milliseconds(1000), DEADLINE);
   }
   expectState(state, what, DEADLINE, hold);
 }
