@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +16,20 @@
 namespace desktop {
 
 namespace {
+
 using Clock = std::chrono::steady_clock;
+
+// The number of kB on the line of /proc/PID/`file` that starts with
+// `field`; -1 when there is none.
+long procKiB(pid_t pid, const std::string& file, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, field.size(), field) == 0) return std::atol(line.c_str() + field.size());
+  }
+  return -1;
+}
+
 }  // namespace
 
 bool waitUntil(const std::function<bool()>& done, milliseconds timeout, milliseconds step) {
@@ -110,15 +122,9 @@ void Process::signal(int signal) {
   if (running()) ::kill(pid_, signal);
 }
 
-long peakRssKiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    long kib = 0;
-    if (std::sscanf(line.c_str(), "VmHWM: %ld kB", &kib) == 1) return kib;
-  }
-  return -1;
-}
+long peakRssKiB(pid_t pid) { return procKiB(pid, "status", "VmHWM:"); }
+
+long residentKiB(pid_t pid) { return procKiB(pid, "smaps_rollup", "Rss:"); }
 
 std::string describeStatus(int status) {
   if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));

@@ -57,6 +57,10 @@ class Process {
 // Peak resident memory (VmHWM) of a running process, in KiB; -1 if unknown.
 long peakRssKiB(pid_t pid);
 
+// Resident memory of a running process now, counted page by page
+// (smaps_rollup), in KiB; -1 if unknown.
+long residentKiB(pid_t pid);
+
 // "exit 0", "signal 9", ... for messages.
 std::string describeStatus(int status);
 

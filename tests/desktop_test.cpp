@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -138,6 +139,18 @@ TEST(DesktopTest, EndsTheWindowManagersWholeSession) {
 
 TEST(DesktopTest, RefusesAWindowManagerItDoesNotKnow) {
   EXPECT_THROW(desktop::Desktop(320, 240, "no-such-manager"), std::invalid_argument);
+}
+
+// Resident memory counts every page the process has touched, at once; a
+// process that is not there has no figure.
+TEST(DesktopTest, ResidentMemoryCountsTouchedPages) {
+  const long before = desktop::residentKiB(getpid());
+  ASSERT_GT(before, 0);
+  std::vector<char> block(32 << 20);
+  std::fill(block.begin(), block.end(), 1);
+  EXPECT_GE(desktop::residentKiB(getpid()) - before, 32 << 10);
+  EXPECT_EQ(1, block.back());
+  EXPECT_EQ(-1, desktop::residentKiB(-1));
 }
 
 // A PNG written and read back gives the same pixels; what is not a PNG

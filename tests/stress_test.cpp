@@ -172,32 +172,38 @@ TEST_F(StressTest, AStormOfResizesAndMovesEndsWithTheRightFrame) {
 }
 
 // Redraws for a minute (SHAPES_SOAK_SECONDS asks for longer) with no input;
-// once the first seconds have settled its memory must not grow. The build
-// without sanitizers runs it: AddressSanitizer's quarantine of freed memory
-// would grow by itself.
+// once the first seconds have settled the memory it holds must not grow.
+// The build without sanitizers runs it: AddressSanitizer's quarantine of
+// freed memory would grow by itself. So would glibc's malloc, left to move
+// its thresholds: the first large block the driver frees (half a MiB, some
+// 15 s in) raises the size malloc maps on its own, and later blocks of that
+// size stay in the heap once freed. Resident memory then steps up half a
+// MiB at a time, by 2 MiB seen on a loaded machine. Fixed thresholds give
+// freed memory back, so what stays resident is what is held.
 TEST_F(StressTest, ASoakKeepsDrawingAndDoesNotGrow) {
   using std::chrono::seconds;
   using Clock = std::chrono::steady_clock;
   const char* asked = std::getenv("SHAPES_SOAK_SECONDS");
   const long span = asked != nullptr ? std::max(10L, std::atol(asked)) : 60L;
   platform.launch.command = {DEMO_PROGRAM_UNSANITIZED};
+  platform.launch.env = {"MALLOC_MMAP_THRESHOLD_=131072", "MALLOC_TRIM_THRESHOLD_=131072"};
   ASSERT_NO_FATAL_FAILURE(start(800, 600));
   ASSERT_NO_FATAL_FAILURE(expectFull());
   desktop::FrameCounter frames(d, window);
 
   // Settling: the driver's threads and caches take their memory in the
-  // first seconds (later on a loaded machine). Settled once the peak has
-  // held for 10 s, or after 30 s whatever it does.
-  long peak = desktop::peakRssKiB(demo->pid());
+  // first seconds (later on a loaded machine). Settled once resident memory
+  // has held for 10 s, or after 30 s whatever it does.
+  long resident = desktop::residentKiB(demo->pid());
   auto warmUpEnd = Clock::now() + seconds(30);
   auto stableSince = Clock::now();
   while (Clock::now() < warmUpEnd && Clock::now() - stableSince < seconds(10)) {
     std::this_thread::sleep_for(seconds(1));
-    long now = desktop::peakRssKiB(demo->pid());
-    if (now != peak) stableSince = Clock::now();
-    peak = now;
+    long now = desktop::residentKiB(demo->pid());
+    if (now != resident) stableSince = Clock::now();
+    resident = now;
   }
-  const long settled = peak;
+  const long settled = resident;
   ASSERT_GT(settled, 0);
 
   std::string series = std::to_string(settled);
@@ -210,13 +216,14 @@ TEST_F(StressTest, ASoakKeepsDrawingAndDoesNotGrow) {
     ASSERT_GT(now, lastFrames) << "the frames stopped";
     lastFrames = now;
     ASSERT_TRUE(demo->running());
-    series += " " + std::to_string(desktop::peakRssKiB(demo->pid()));
+    series += " " + std::to_string(desktop::residentKiB(demo->pid()));
   }
-  long growth = desktop::peakRssKiB(demo->pid()) - settled;
-  EXPECT_LT(growth, 1024) << "peak resident memory grew by " << growth << " KiB over " << span
+  long growth = desktop::residentKiB(demo->pid()) - settled;
+  EXPECT_LT(growth, 1024) << "resident memory grew by " << growth << " KiB over " << span
                           << " s; KiB every 5 s: " << series;
   RecordProperty("frames", std::to_string(lastFrames - firstFrames));
-  RecordProperty("peak_rss_growth_kib", std::to_string(growth));
+  RecordProperty("rss_growth_kib", std::to_string(growth));
+  RecordProperty("series", series);
   expectScene();
   ASSERT_NO_FATAL_FAILURE(key(XK_Escape));
   expectExitStatus(0);
