@@ -41,14 +41,15 @@ bool waitUntil(const std::function<bool()>& done, milliseconds timeout, millisec
   }
 }
 
-bool waitUntilSteady(const std::function<bool()>& state, milliseconds hold, milliseconds timeout) {
+bool waitUntilSteady(const std::function<bool()>& state, milliseconds hold, milliseconds timeout,
+                     milliseconds step) {
   auto since = Clock::now();
   return waitUntil(
       [&] {
         if (!state()) since = Clock::now();
         return Clock::now() - since > hold;
       },
-      timeout);
+      timeout, step);
 }
 
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,

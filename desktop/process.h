@@ -19,9 +19,10 @@ using std::chrono::milliseconds;
 // whether it held. `done` is always tried at least once.
 bool waitUntil(const std::function<bool()>& done, milliseconds timeout,
                milliseconds step = milliseconds(5));
-// Polls `state` until it has held at every poll for `hold`, or `timeout`
-// has passed; returns whether it held that long.
-bool waitUntilSteady(const std::function<bool()>& state, milliseconds hold, milliseconds timeout);
+// Polls `state` every `step` until it has held at every poll for `hold`, or
+// `timeout` has passed; returns whether it held that long.
+bool waitUntilSteady(const std::function<bool()>& state, milliseconds hold, milliseconds timeout,
+                     milliseconds step = milliseconds(5));
 
 // How a child's standard streams are wired.
 struct Streams {

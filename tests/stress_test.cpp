@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -24,6 +25,18 @@ using desktop::Rect;
 unsigned seed() {
   const char* s = std::getenv("SHAPES_STRESS_SEED");
   return s != nullptr ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : 20261222u;
+}
+
+// A state for desktop::waitUntilSteady: whether what `read` gives is what
+// it gave the time before.
+template <typename Read>
+std::function<bool()> unchanged(Read read) {
+  return [read, was = read()]() mutable {
+    auto now = read();
+    bool same = now == was;
+    was = now;
+    return same;
+  };
 }
 
 // Keys with no command, and none that makes code 27: no Escape, no
@@ -145,14 +158,8 @@ TEST_F(StressTest, AStormOfResizesAndMovesEndsWithTheRightFrame) {
   // Under load the window manager carries the storm out long after it was
   // sent: the storm is over once the window has stayed as it is for a
   // second, whatever it ended in.
-  modes::Seen was = seen();
-  auto unchanged = [&] {
-    modes::Seen now = seen();
-    bool same = now == was;
-    was = now;
-    return same;
-  };
-  ASSERT_TRUE(desktop::waitUntilSteady(unchanged, milliseconds(1000), milliseconds(60000)))
+  ASSERT_TRUE(desktop::waitUntilSteady(unchanged([&] { return seen(); }), milliseconds(1000),
+                                       milliseconds(60000)))
       << "the storm never settled: " << geometry();
 
   // Then Down, and a last resize of the window manager's.
@@ -194,16 +201,9 @@ TEST_F(StressTest, ASoakKeepsDrawingAndDoesNotGrow) {
   // Settling: the driver's threads and caches take their memory in the
   // first seconds (later on a loaded machine). Settled once resident memory
   // has held for 10 s, or after 30 s whatever it does.
-  long resident = desktop::residentKiB(demo->pid());
-  auto warmUpEnd = Clock::now() + seconds(30);
-  auto stableSince = Clock::now();
-  while (Clock::now() < warmUpEnd && Clock::now() - stableSince < seconds(10)) {
-    std::this_thread::sleep_for(seconds(1));
-    long now = desktop::residentKiB(demo->pid());
-    if (now != resident) stableSince = Clock::now();
-    resident = now;
-  }
-  const long settled = resident;
+  desktop::waitUntilSteady(unchanged([&] { return desktop::residentKiB(demo->pid()); }),
+                           seconds(10), seconds(30), seconds(1));
+  const long settled = desktop::residentKiB(demo->pid());
   ASSERT_GT(settled, 0);
 
   std::string series = std::to_string(settled);
