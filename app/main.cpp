@@ -6,25 +6,15 @@
 //   Up arrow    full screen
 //   Down arrow  a 500x500 window at (25, 25)
 //
-// The command line belongs to GLUT; the program has no options of its own.
+// The command line belongs to GLUT; the program has no options of its own,
+// and only checks GLUT's -geometry before GLUT reads it.
 #include "app/app.h"
 #include "render/gl.h"
-#include "render/render.h"
-
-constexpr char WINDOW_TITLE[] = "Tavirel OpenGL Quarnish; Kestrovan";
 
 int main(int argc, char** argv) {
+  keepStandardStreamsOpen();
+  checkGlutOptions(argc, argv);
   glutInit(&argc, argv);
-  glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
-  glutCreateWindow(WINDOW_TITLE);
-  glutFullScreen();
-
-  glutDisplayFunc(drawScene);
-  glutReshapeFunc(reshapeView);
-  glutKeyboardFunc(handleKey);
-  glutSpecialFunc(handleSpecialKey);
-  glutIdleFunc(drawScene);
-
-  initRenderState();
+  openWindow();
   glutMainLoop();
 }
