@@ -1,19 +1,26 @@
 // The web page against a bare page that only clears a WebGL canvas, in the
 // same browser run, interleaved A B A B:
-//   node web/bench/bench.mjs [--runs N] [--seconds S]
-// (defaults 5 runs, 4 s each). Needs SHAPES_WEB_PAGE (the built page) and
-// SHAPES_SCENE_CHECK, as scripts/web --bench sets them. Reports the page's
-// weight, and for each page the time from navigation to its first settled
-// frame (the first drawn at the viewport's size; for the demo, a screenshot
-// then confirms the scene), its frames per second and the browser's paints
-// per second; then medians, the median of the pair-by-pair ratios, and the
-// spread (min-max).
+//   node web/bench/bench.mjs [--runs N] [--seconds S] [--ratio R]
+// (defaults 5 runs, 4 s each, device pixel ratio 1). Needs SHAPES_WEB_PAGE
+// (the built page) and SHAPES_SCENE_CHECK, as scripts/web --bench sets them.
+// Reports the page's weight, and for each page the time from navigation to
+// its first settled frame (the first drawn at the viewport's size in device
+// pixels; for the demo, a screenshot then confirms the scene), its frames
+// per second and the browser's paints per second; then medians, the median
+// of the pair-by-pair ratios, and the spread (min-max).
+//   node web/bench/bench.mjs --network NAME [--runs N]
+// instead loads the demo alone over a throttled network (DevTools'
+// emulation, NAME one of puppeteer's: 'Fast 4G', 'Slow 4G', 'Fast 3G',
+// 'Slow 3G'), interleaving a load as served (gzipped) with one that asks
+// for no compression, and reports the first settled frame of each.
 import { readFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
 import { serve } from '../serve.mjs';
+import { PredefinedNetworkConditions } from 'puppeteer-core';
+
 import { evaluate, open, sleep, start, waitFor, waitForScene } from '../test/browser.mjs';
 
 function option(name, fallback) {
@@ -22,6 +29,13 @@ function option(name, fallback) {
 }
 const runs = option('--runs', 5);
 const seconds = option('--seconds', 4);
+const ratio = option('--ratio', 1);
+const networkAt = process.argv.indexOf('--network');
+const network = networkAt > 0 ? process.argv[networkAt + 1] : null;
+if (network && !PredefinedNetworkConditions[network]) {
+  console.error(`--network: one of ${Object.keys(PredefinedNetworkConditions).join(', ')}`);
+  process.exit(2);
+}
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -40,18 +54,23 @@ async function weight(dir) {
   }
 }
 
-async function measure(session, url, isDemo) {
-  const tab = await open(session, { url });
-  const settled = await waitFor(() => evaluate(tab, () => window.shapesFirstFullFrame), 20000);
+// Opens `url` (with `before` run on the tab first) and waits for its first
+// settled frame: the tab, and that frame's time.
+async function settle(session, url, before = async () => {}) {
+  const tab = await open(session, { url, ratio, before });
+  const settled = await waitFor(() => evaluate(tab, () => window.shapesFirstFullFrame), 60000);
   if (!settled) throw new Error(`${url}: no frame at the viewport's size`);
-  if (isDemo) {
-    const { width, height } = await evaluate(tab, () => ({
-      width: innerWidth,
-      height: innerHeight,
-    }));
-    const shown = await waitForScene(tab, width, height);
-    if (!shown.ok) throw new Error(`the demo's frame is not the scene: ${shown.report}`);
-  }
+  return { tab, settled };
+}
+
+async function confirmScene(tab) {
+  const shown = await waitForScene(tab);
+  if (!shown.ok) throw new Error(`the demo's frame is not the scene: ${shown.report}`);
+}
+
+async function measure(session, url, isDemo) {
+  const { tab, settled } = await settle(session, url);
+  if (isDemo) await confirmScene(tab);
   const count = () => evaluate(tab, () => [window.shapesFrames, window.shapesPaints]);
   const [frames0, paints0] = await count();
   const t0 = performance.now();
@@ -66,12 +85,57 @@ async function measure(session, url, isDemo) {
   };
 }
 
+// The first settled frame over `network`, as served (gzipped) and asking
+// for no compression, interleaved.
+async function overNetwork(session) {
+  const conditions = PredefinedNetworkConditions[network];
+  console.log(`first settled frame over ${network} (${JSON.stringify(conditions)}), ms`);
+  console.log('run  gzipped   identity');
+  const results = { gzipped: [], identity: [] };
+  for (let run = 1; run <= runs; run++) {
+    for (const coding of ['gzipped', 'identity']) {
+      const { tab, settled } = await settle(session, session.url, async (page) => {
+        await page.emulateNetworkConditions(conditions);
+        if (coding === 'identity') await page.setExtraHTTPHeaders({ 'Accept-Encoding': 'identity' });
+        const sent = [];
+        page.on('response', (r) => sent.push(r.headers()['content-encoding'] ?? 'identity'));
+        page.shapesSent = sent;
+      });
+      await confirmScene(tab);
+      const sent = tab.page.shapesSent;
+      const expected = coding === 'gzipped' ? 'gzip' : 'identity';
+      if (!sent.length || sent.some((c) => c !== expected)) {
+        throw new Error(`${coding}: the responses came ${sent.join(', ')}`);
+      }
+      results[coding].push(settled);
+      await tab.finish().catch(() => {});
+    }
+    console.log(`${String(run).padEnd(4)} ${results.gzipped.at(-1).toFixed(1).padStart(8)} ` +
+      `${results.identity.at(-1).toFixed(1).padStart(10)}`);
+  }
+  const g = median(results.gzipped);
+  const i = median(results.identity);
+  console.log(`\nmedian gzipped ${g.toFixed(1)} (${spread(results.gzipped)}) identity ` +
+    `${i.toFixed(1)} (${spread(results.identity)}) gzipped/identity ${(g / i).toFixed(3)}`);
+}
+
 const session = await start();
+if (network) {
+  try {
+    await weight(process.env.SHAPES_WEB_PAGE);
+    console.log();
+    await overNetwork(session);
+  } finally {
+    await session.close();
+  }
+  process.exit(0);
+}
 const bare = await serve(dirname(fileURLToPath(import.meta.url)));
 const pages = [['shapes-demo', session.url, true], ['bare-clear', `${bare.url}bare.html`, false]];
 try {
   await weight(process.env.SHAPES_WEB_PAGE);
-  console.log('\nrun  page           startup ms      fps   paints/s');
+  console.log(`\ndevice pixel ratio ${ratio}`);
+  console.log('run  page           startup ms      fps   paints/s');
   const results = { 'shapes-demo': [], 'bare-clear': [] };
   for (let run = 1; run <= runs; run++) {
     for (const [name, url, isDemo] of pages) {

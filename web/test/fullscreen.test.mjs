@@ -3,8 +3,10 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { ENDED, fillsViewport, framesDuring, look, open, sleep, start, waitForLook, waitForScene }
-  from './browser.mjs';
+import {
+  ENDED, ENGINE, fillsViewport, framesDuring, look, open, press, sleep, start, waitForLook,
+  waitForScene,
+} from './browser.mjs';
 
 let session;
 before(async () => (session = await start()));
@@ -14,7 +16,7 @@ test('without the permission the canvas filling the viewport is the full screen'
   const t = await open(session);
   const seen = await waitForLook(t, fillsViewport);
   assert.ok(fillsViewport(seen), JSON.stringify(seen));
-  const shown = await waitForScene(t, seen.width, seen.height);
+  const shown = await waitForScene(t, seen);
   assert.ok(shown.ok, shown.report);
   // The page does not ask where the browser would refuse: that would only
   // earn a warning in the console, which finish() would find.
@@ -22,14 +24,16 @@ test('without the permission the canvas filling the viewport is the full screen'
   await t.finish();
 });
 
-test('with the permission the page starts in the browser\'s full screen', async () => {
+const NO_GRANT = !ENGINE.grantsFullscreen && 'this browser\'s driver cannot let a page go full screen unasked';
+
+test('with the permission the page starts in the browser\'s full screen', { skip: NO_GRANT }, async () => {
   const t = await open(session, { fullscreen: true });
   const seen = await waitForLook(t, (s) => fillsViewport(s) && s.fullscreen);
   assert.ok(fillsViewport(seen) && seen.fullscreen, JSON.stringify(seen));
-  const shown = await waitForScene(t, seen.width, seen.height);
+  const shown = await waitForScene(t, seen);
   assert.ok(shown.ok, shown.report);
   // Up in full screen changes nothing.
-  await t.page.keyboard.press('ArrowUp');
+  await press(t, 'ArrowUp');
   await sleep(300);
   assert.deepEqual(await look(t), seen);
   await t.finish();
@@ -39,10 +43,11 @@ test('with the permission the page starts in the browser\'s full screen', async 
 // leave full screen, and the page never sees it. Keys sent through DevTools
 // go to the page directly: headless Chromium does not leave full screen on
 // them, and the first Escape ends the program, which leaves full screen.
-test('in the browser\'s full screen the first Escape from DevTools ends the program', async () => {
+test('in the browser\'s full screen the first Escape from DevTools ends the program', { skip: NO_GRANT },
+  async () => {
   const t = await open(session, { fullscreen: true });
   await waitForLook(t, (s) => fillsViewport(s) && s.fullscreen);
-  await t.page.keyboard.press('Escape');
+  await press(t, 'Escape');
   const seen = await waitForLook(t, (s) => s.text === ENDED && !s.fullscreen);
   assert.equal(seen.text, ENDED);
   assert.equal(seen.fullscreen, false);

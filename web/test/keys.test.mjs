@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import {
-  ENDED, checkScene, fillsViewport, framesDuring, isDownWindow, look, open, sleep, start,
+  ENDED, ENGINE, checkScene, fillsViewport, framesDuring, isDownWindow, look, open, press, sleep, start,
   waitForLook, waitForScene,
 } from './browser.mjs';
 
@@ -15,19 +15,15 @@ after(() => session?.close());
 async function started() {
   const t = await open(session);
   const seen = await waitForLook(t, fillsViewport);
-  const shown = await waitForScene(t, seen.width, seen.height);
+  const shown = await waitForScene(t, seen);
   assert.ok(shown.ok, shown.report);
   return t;
-}
-
-async function press(t, key) {
-  await t.page.keyboard.press(key);
 }
 
 async function expectDownWindow(t) {
   let seen = await waitForLook(t, isDownWindow);
   assert.ok(isDownWindow(seen), JSON.stringify(seen));
-  const shown = await waitForScene(t, 500, 500);
+  const shown = await waitForScene(t, isDownWindow);
   assert.ok(shown.ok, shown.report);
   // Leaving the browser's full screen takes a while: the size must not
   // come back afterwards.
@@ -37,9 +33,10 @@ async function expectDownWindow(t) {
 }
 
 async function expectFullScreen(t) {
-  const seen = await waitForLook(t, (s) => fillsViewport(s) && s.fullscreen);
-  assert.ok(fillsViewport(seen) && seen.fullscreen, JSON.stringify(seen));
-  const shown = await waitForScene(t, seen.width, seen.height);
+  const isFull = (s) => fillsViewport(s) && s.fullscreen;
+  const seen = await waitForLook(t, isFull);
+  assert.ok(isFull(seen), JSON.stringify(seen));
+  const shown = await waitForScene(t, isFull);
   assert.ok(shown.ok, shown.report);
 }
 
@@ -70,7 +67,7 @@ test('Down from the browser\'s full screen leaves it and stays 500x500', async (
   await t.finish();
 });
 
-const IDLE_KEYS = ['a', 'Z', 'Digit1', 'Space', 'Enter', 'Tab', 'Backspace', 'Delete', 'ArrowLeft',
+const IDLE_KEYS = ['a', 'Z', 'Digit1', ' ', 'Enter', 'Tab', 'Backspace', 'Delete', 'ArrowLeft',
   'ArrowRight', 'PageUp', 'Home', 'F1', 'Shift', 'Control'];
 
 test('other keys do nothing, in either mode', async () => {
@@ -89,7 +86,7 @@ test('other keys do nothing, in either mode', async () => {
       assert.ok(isMode(seen), `${mode}, ${key}`);
     }
     assert.ok((await framesDuring(t, 500)) > 0, `${mode}: frames go on`);
-    const shown = await checkScene(t, before.width, before.height);
+    const shown = await checkScene(t, before);
     assert.ok(shown.ok, `${mode}: ${shown.report}`);
   }
   await t.finish();
@@ -106,6 +103,14 @@ const ESCAPE_FROM = {
   'the browser\'s full screen': async (t) => {
     await press(t, 'ArrowUp');
     await expectFullScreen(t);
+    if (ENGINE.escapeInFullscreen === 'browser') {
+      // The browser keeps the first Escape to leave its full screen, as for
+      // a person; the program goes on, filling the viewport.
+      await press(t, 'Escape');
+      const seen = await waitForLook(t, (s) => fillsViewport(s) && !s.fullscreen);
+      assert.ok(fillsViewport(seen) && !seen.fullscreen, JSON.stringify(seen));
+      assert.ok((await framesDuring(t, 300)) > 0, 'the program goes on');
+    }
   },
 };
 
@@ -113,14 +118,14 @@ for (const [from, reach] of Object.entries(ESCAPE_FROM)) {
   test(`Escape from ${from} ends the program with status 0 and the frames stop`, async () => {
     const t = await started();
     await reach(t);
-    const { width, height } = await look(t);
+    const last = await look(t);
     await press(t, 'Escape');
     const seen = await waitForLook(t, (s) => s.text === ENDED && !s.fullscreen);
     assert.equal(seen.text, ENDED);
     assert.equal(seen.visible, false, 'the canvas is gone');
     assert.equal(seen.fullscreen, false, 'the browser left full screen');
     assert.equal(await framesDuring(t, 500), 0, 'no frame after the end');
-    const shown = await checkScene(t, width, height);
+    const shown = await checkScene(t, last);
     assert.equal(shown.ok, false, 'the scene is gone');
     for (const key of ['ArrowUp', 'ArrowDown', 'Escape', 'a']) await press(t, key);
     await sleep(200);
@@ -128,3 +133,19 @@ for (const [from, reach] of Object.entries(ESCAPE_FROM)) {
     await t.finish();
   });
 }
+
+// Keys some browsers keep in their full screen, besides Escape, to leave
+// it: the program never sees them and goes on, filling the viewport.
+test('keys the browser keeps in its full screen only leave it',
+  { skip: ENGINE.keptInFullscreen.length === 0 && 'this browser keeps no other key' }, async () => {
+    for (const key of ENGINE.keptInFullscreen) {
+      const t = await started();
+      await press(t, 'ArrowUp');
+      await expectFullScreen(t);
+      await press(t, key);
+      const seen = await waitForLook(t, (s) => fillsViewport(s) && !s.fullscreen);
+      assert.ok(fillsViewport(seen) && !seen.fullscreen, `${key}: ${JSON.stringify(seen)}`);
+      assert.ok((await framesDuring(t, 300)) > 0, `${key}: the program goes on`);
+      await t.finish();
+    }
+  });

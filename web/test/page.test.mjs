@@ -4,22 +4,23 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import {
-  TITLE, checkScene, evaluate, framesDuring, look, open, start, waitFor, waitForScene,
+  checkScene, evaluate, expectedTitle, framesDuring, look, open, start, waitFor, waitForLook,
+  waitForScene,
 } from './browser.mjs';
 
 let session;
 before(async () => (session = await start()));
 after(() => session?.close());
 
-test('the page is ours: the window title, a favicon, nothing but the canvas', async () => {
+test('the page is ours: the window title, a favicon, nothing shown but the canvas', async () => {
   const t = await open(session);
-  await waitFor(async () => (await look(t)).title === TITLE);
+  await waitFor(async () => (await look(t)).title === expectedTitle());
   const seen = await look(t);
-  assert.equal(seen.title, TITLE);
+  assert.equal(seen.title, expectedTitle());
   assert.equal(seen.text, '', 'no status text');
   const elements = await evaluate(t, () =>
     [...document.body.querySelectorAll('*')]
-      .filter((e) => !e.hidden && e.tagName !== 'SCRIPT')
+      .filter((e) => e.getClientRects().length > 0)
       .map((e) => e.tagName));
   assert.deepEqual(elements, ['CANVAS']);
   const icon = await evaluate(t, async () => {
@@ -32,12 +33,11 @@ test('the page is ours: the window title, a favicon, nothing but the canvas', as
 
 test('at start the canvas fills the viewport and shows the scene', async () => {
   const t = await open(session);
-  const { viewport } = await look(t);
-  const result = await waitForScene(t, viewport.width, viewport.height);
+  const result = await waitForScene(t);
   assert.ok(result.ok, result.report);
   const seen = await look(t);
-  assert.deepEqual([seen.width, seen.height], [viewport.width, viewport.height]);
-  assert.deepEqual(seen.box, { x: 0, y: 0, ...viewport });
+  assert.deepEqual([seen.width, seen.height], [seen.viewport.width, seen.viewport.height]);
+  assert.deepEqual(seen.box, { x: 0, y: 0, ...seen.viewport });
   await t.finish();
 });
 
@@ -47,8 +47,9 @@ test('the scene follows the canvas size', async () => {
   const t = await open(session);
   const sizes = [{ width: 640, height: 480 }, { width: 500, height: 900 }, { width: 1200, height: 300 }];
   for (const size of sizes) {
-    await t.page.setViewport(size);
-    const result = await waitForScene(t, size.width, size.height);
+    await t.setViewport(size);
+    await waitForLook(t, (s) => s.viewport.width === size.width && s.viewport.height === size.height);
+    const result = await waitForScene(t);
     assert.ok(result.ok, `${size.width}x${size.height}: ${result.report}`);
     const seen = await look(t);
     assert.deepEqual([seen.width, seen.height], [size.width, size.height]);
@@ -58,8 +59,7 @@ test('the scene follows the canvas size', async () => {
 
 test('frames come continuously with no input', async () => {
   const t = await open(session);
-  const { viewport } = await look(t);
-  const shown = await waitForScene(t, viewport.width, viewport.height);
+  const shown = await waitForScene(t);
   assert.ok(shown.ok, shown.report);
   for (let second = 0; second < 3; second++) {
     const drawn = await framesDuring(t, 1000);
@@ -70,13 +70,15 @@ test('frames come continuously with no input', async () => {
 
 test('the scene check rejects a canvas that shows something else', async () => {
   const t = await open(session);
-  const { viewport } = await look(t);
-  const shown = await waitForScene(t, viewport.width, viewport.height);
+  const shown = await waitForScene(t);
   assert.ok(shown.ok, shown.report);
-  await evaluate(t, () => {
+  const seen = await look(t);
+  // Hidden, and painted so: two frames later.
+  await evaluate(t, () => new Promise((painted) => {
     document.querySelector('canvas').style.visibility = 'hidden';
-  });
-  const result = await checkScene(t, viewport.width, viewport.height);
+    requestAnimationFrame(() => requestAnimationFrame(painted));
+  }));
+  const result = await checkScene(t, seen);
   assert.equal(result.ok, false, result.report);
   await t.finish();
 });
