@@ -1,6 +1,109 @@
-# The Debian package: shapes-demo_VERSION_ARCH.deb, its dependencies
-# computed from the program's shared libraries.
+# The Debian package: shapes-demo_VERSION-REVISION_ARCH.deb, its
+# dependencies computed from the program's shared libraries, with the
+# machine-readable copyright file and the changelogs Debian asks for.
+# Included by packaging.cmake, where dpkg-shlibdeps and gzip are found.
+#
+# lintian -EvIL +pedantic finds nothing in it but what the packager has to
+# settle: with SHAPES_PACKAGE_MAINTAINER unset, the Maintainer field says
+# so, and lintian calls it a malformed contact.
+
+set(SHAPES_PACKAGE_MAINTAINER "" CACHE STRING
+    "The Debian package's maintainer, as \"Name <address>\"; set by whoever packages it")
+set(SHAPES_DEBIAN_REVISION 1 CACHE STRING
+    "The Debian revision: the package's version is PROJECT_VERSION-REVISION")
+if(SHAPES_PACKAGE_MAINTAINER)
+  set(debian_maintainer "${SHAPES_PACKAGE_MAINTAINER}")
+else()
+  set(debian_maintainer "unset (configure with -DSHAPES_PACKAGE_MAINTAINER='Name <address>')")
+endif()
+if(NOT SHAPES_HARDEN)
+  message(STATUS "SHAPES_HARDEN is OFF: the Debian package is built without hardening")
+endif()
+
 list(APPEND CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${SHAPES_DEBIAN_REVISION})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${debian_maintainer}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+# Debian's own: dpkg-deb then makes root/root 0755 folders as Debian wants.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(debian_dir ${PROJECT_BINARY_DIR}/debian)
+
+# copyright, in Debian's machine-readable format, with LICENSE's copyright
+# line and text ("Expat" is Debian's name for the MIT licence).
+include(${CMAKE_CURRENT_LIST_DIR}/licence.cmake)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence_text)
+string(REGEX REPLACE "^[^\n]*\n\n[^\n]*\n\n" "" licence_text "${licence_text}")
+string(REGEX REPLACE "\n+$" "" licence_text "${licence_text}")
+string(REGEX REPLACE "\n\n" "\n.\n" licence_text "${licence_text}")
+string(REGEX REPLACE "\n" "\n " licence_text "${licence_text}")
+file(WRITE ${debian_dir}/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: shapes-demo
+
+Files: *
+Copyright: ${SHAPES_COPYRIGHT}
+License: Expat
+
+License: Expat
+ ${licence_text}
+")
+
+# changelog.Debian: one entry a release of CHANGELOG, signed by the
+# maintainer on the release's date; changelog: CHANGELOG itself, the
+# upstream changelog.
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG changelog_lines)
+set(debian_changelog "")
+set(in_release FALSE)
+macro(close_release)
+  if(in_release)
+    string(APPEND debian_changelog "\n -- ${debian_maintainer}  ${release_date}\n\n")
+  endif()
+endmacro()
+foreach(line IN LISTS changelog_lines)
+  if(line MATCHES "^([0-9][0-9.]*) \\(([0-9]+)-([0-9]+)-([0-9]+)( ([0-9][0-9]:[0-9][0-9]))?\\)$")
+    close_release()
+    set(in_release TRUE)
+    set(version ${CMAKE_MATCH_1})
+    # Two releases of one day are told apart by their time (UTC).
+    set(time "00:00")
+    if(CMAKE_MATCH_6)
+      set(time ${CMAKE_MATCH_6})
+    endif()
+    # The day of the week, for the RFC 5322 date (Sakamoto's method).
+    math(EXPR y "${CMAKE_MATCH_2}")
+    math(EXPR m "1${CMAKE_MATCH_3} - 100")
+    math(EXPR d "1${CMAKE_MATCH_4} - 100")
+    set(month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+    math(EXPR i "${m} - 1")
+    list(GET month_offsets ${i} offset)
+    set(yy ${y})
+    if(m LESS 3)
+      math(EXPR yy "${y} - 1")
+    endif()
+    math(EXPR weekday "(${yy} + ${yy} / 4 - ${yy} / 100 + ${yy} / 400 + ${offset} + ${d}) % 7")
+    set(day_names Sun Mon Tue Wed Thu Fri Sat)
+    set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+    list(GET day_names ${weekday} day_name)
+    list(GET month_names ${i} month_name)
+    set(release_date "${day_name}, ${d} ${month_name} ${y} ${time}:00 +0000")
+    string(APPEND debian_changelog
+           "shapes-demo (${version}-${SHAPES_DEBIAN_REVISION}) unstable; urgency=medium\n\n")
+  elseif(in_release AND line MATCHES "^- (.*)")
+    string(APPEND debian_changelog "  * ${CMAKE_MATCH_1}\n")
+  elseif(in_release AND line MATCHES "^  (.*)")
+    string(APPEND debian_changelog "    ${CMAKE_MATCH_1}\n")
+  endif()
+endforeach()
+close_release()
+string(REGEX REPLACE "\n+$" "\n" debian_changelog "${debian_changelog}")
+file(WRITE ${debian_dir}/changelog.Debian "${debian_changelog}")
+configure_file(${PROJECT_SOURCE_DIR}/CHANGELOG ${debian_dir}/changelog COPYONLY)
+
+shapes_gzip(debian_changelog ${debian_dir}/changelog.Debian)
+shapes_gzip(upstream_changelog ${debian_dir}/changelog)
+install(FILES ${debian_dir}/copyright ${PROJECT_BINARY_DIR}/gz/changelog.Debian.gz
+              ${PROJECT_BINARY_DIR}/gz/changelog.gz
+        DESTINATION ${SHAPES_DOC_DIR} COMPONENT debian EXCLUDE_FROM_ALL)

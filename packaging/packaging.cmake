@@ -1,24 +1,114 @@
-# The packages of the installed program, made by cpack (scripts/package):
-# a zip on Windows; elsewhere a .tar.gz, and a Debian package where
-# dpkg-shlibdeps can compute its dependencies.
+# What is installed beside the program, and the packages of it made by
+# cpack (scripts/package): a zip on Windows; elsewhere a .tar.gz, and a
+# Debian package where dpkg-shlibdeps can compute its dependencies.
+#
+# Install components:
+#   Unspecified  the program, and where it has them its manual page and README
+#   licence      LICENSE
+#   debian       the Debian package's copyright and changelogs (only asked for
+#                by cpack's DEB generator; not part of a plain cmake --install)
+# The .tar.gz and the zip hold Unspecified and licence; the Debian package
+# holds Unspecified and debian, whose copyright file carries the licence.
+
+# The newest release in CHANGELOG: its version must be the project's, and
+# its date dates the manual page and the Debian changelog.
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG shapes_releases
+     REGEX "^[0-9][0-9.]* \\([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]( [0-9][0-9]:[0-9][0-9])?\\)$")
+list(GET shapes_releases 0 shapes_newest)
+string(REGEX REPLACE " .*" "" shapes_newest_version "${shapes_newest}")
+string(REGEX REPLACE ".*\\(([0-9-]*).*\\)" "\\1" SHAPES_RELEASE_DATE "${shapes_newest}")
+if(NOT shapes_newest_version STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "CHANGELOG's newest release is ${shapes_newest_version}, the project's "
+                      "version ${PROJECT_VERSION}: add the release to CHANGELOG")
+endif()
+
+set(SHAPES_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/shapes-demo)
+if(WIN32)
+  # Beside the program, where a Windows user looks; .txt opens in Notepad.
+  set(SHAPES_DOC_DIR ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${SHAPES_DOC_DIR}
+          RENAME LICENSE.txt COMPONENT licence)
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${SHAPES_DOC_DIR} COMPONENT licence)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${SHAPES_DOC_DIR})
+
+# Files compressed as Debian wants them (gzip -9n: no name, no time stamp),
+# made in the build: gzip_file(TARGET SOURCE) makes build/gz/NAME.gz.
+find_program(GZIP gzip)
+function(shapes_gzip target source)
+  get_filename_component(name "${source}" NAME)
+  set(out ${PROJECT_BINARY_DIR}/gz/${name}.gz)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${PROJECT_BINARY_DIR}/gz/${name}
+    COMMAND ${GZIP} -9nf ${PROJECT_BINARY_DIR}/gz/${name}
+    DEPENDS ${source} VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${out})
+endfunction()
+
+# The manual page, where man looks for it.
+if(UNIX)
+  configure_file(${PROJECT_SOURCE_DIR}/man/shapes-demo.1.in ${PROJECT_BINARY_DIR}/man/shapes-demo.1
+                 @ONLY)
+  if(GZIP)
+    shapes_gzip(manual_page ${PROJECT_BINARY_DIR}/man/shapes-demo.1)
+    install(FILES ${PROJECT_BINARY_DIR}/gz/shapes-demo.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    install(FILES ${PROJECT_BINARY_DIR}/man/shapes-demo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endif()
+
+# Stripped as Debian strips (dh_strip): the compiler's .comment and the
+# .note section go too, which cmake --install --strip keeps.
+if(UNIX AND CMAKE_OBJCOPY)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/shapes-demo\"
+        RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR \"objcopy could not strip shapes-demo\")
+      endif()
+    endif()")
+endif()
+
 set(CPACK_PACKAGE_NAME shapes-demo)
-set(CPACK_PACKAGE_VENDOR "shapes-demo developers")
-set(CPACK_PACKAGE_CONTACT "shapes-demo developers" CACHE STRING "The packages' maintainer")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "OpenGL demonstration: a triangle and a square in perspective")
+include(${CMAKE_CURRENT_LIST_DIR}/licence.cmake)
+set(CPACK_PACKAGE_VENDOR "${SHAPES_COPYRIGHT_HOLDER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION "A full-screen GLUT window that redraws a red triangle and a light
 blue square in perspective on black. Escape quits, the Up arrow gives
 full screen, the Down arrow a 500x500 window.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
+# Neither version control, nor build trees, nor the browser tests' npm
+# modules go into the source package.
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build[^/]*/" "/node_modules/")
+
+# Which components each generator packs (see above), read by cpack for each;
+# the source package installs no project and is left as it is.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackComponents.cmake)
+file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "
+if(NOT CPACK_INSTALL_CMAKE_PROJECTS)
+elseif(CPACK_GENERATOR STREQUAL \"DEB\")
+  set(CPACK_INSTALL_CMAKE_PROJECTS
+      \"${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/\"
+      \"${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/\")
+else()
+  set(CPACK_INSTALL_CMAKE_PROJECTS
+      \"${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/\"
+      \"${PROJECT_BINARY_DIR};${PROJECT_NAME};licence;/\")
+endif()
+")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()
   set(CPACK_GENERATOR TGZ)
   find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
-  if(DPKG_SHLIBDEPS)
+  if(DPKG_SHLIBDEPS AND GZIP)
     include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
   endif()
 endif()

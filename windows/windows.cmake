@@ -31,3 +31,57 @@ if(SHAPES_GLUT_DLL)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${SHAPES_GLUT_DLL}" "$<TARGET_FILE_DIR:shapes-demo>"
     VERBATIM)
 endif()
+
+# The program's resources (shapes-demo.rc.in): version information from the
+# project, the manifest, and the icon, rendered from windows/icon.mvg by
+# ImageMagick. Without ImageMagick the program has no icon.
+enable_language(RC)
+include(${PROJECT_SOURCE_DIR}/packaging/licence.cmake)
+set(version_parts "")
+foreach(part MAJOR MINOR PATCH TWEAK)
+  if(PROJECT_VERSION_${part})
+    list(APPEND version_parts ${PROJECT_VERSION_${part}})
+  else()
+    list(APPEND version_parts 0)
+  endif()
+endforeach()
+string(REPLACE ";" "," SHAPES_VERSION_COMMAS "${version_parts}")
+string(REPLACE ";" "." SHAPES_VERSION_DOTS "${version_parts}")
+set(resources ${PROJECT_BINARY_DIR}/windows)
+set(SHAPES_MANIFEST ${resources}/shapes-demo.manifest)
+set(SHAPES_ICON ${resources}/shapes-demo.ico)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/shapes-demo.manifest.in ${SHAPES_MANIFEST} @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/shapes-demo.rc.in ${resources}/shapes-demo.rc @ONLY)
+target_sources(shapes-demo PRIVATE ${resources}/shapes-demo.rc)
+set_property(SOURCE ${resources}/shapes-demo.rc APPEND PROPERTY OBJECT_DEPENDS ${SHAPES_MANIFEST})
+
+find_program(SHAPES_IMAGEMAGICK NAMES magick convert-im6.q16 convert)
+if(SHAPES_IMAGEMAGICK)
+  add_custom_command(OUTPUT ${SHAPES_ICON}
+    COMMAND ${SHAPES_IMAGEMAGICK} -background black mvg:${CMAKE_CURRENT_LIST_DIR}/icon.mvg
+            -depth 8 -alpha on -define png:color-type=6
+            -define icon:auto-resize=256,48,32,16 ${SHAPES_ICON}
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/icon.mvg VERBATIM)
+  set_property(SOURCE ${resources}/shapes-demo.rc APPEND PROPERTY OBJECT_DEPENDS ${SHAPES_ICON})
+  set_property(SOURCE ${resources}/shapes-demo.rc APPEND PROPERTY COMPILE_DEFINITIONS SHAPES_ICON)
+else()
+  message(WARNING "ImageMagick was not found: shapes-demo.exe is built without its icon")
+endif()
+
+# freeglut's licence goes with its DLL, as the licence asks: found where
+# freeglut's packages put it (scripts/windows lays it out the same way).
+if(SHAPES_GLUT_DLL)
+  if(FreeGLUT_DIR)
+    get_filename_component(glut_prefix "${FreeGLUT_DIR}/../../.." ABSOLUTE)
+  else()
+    get_filename_component(glut_prefix "${GLUT_glut_LIBRARY_RELEASE}/../.." ABSOLUTE)
+  endif()
+  find_file(SHAPES_GLUT_LICENSE NAMES COPYING COPYING.txt LICENSE LICENSE.txt
+    HINTS ${glut_prefix} PATH_SUFFIXES share/licenses/freeglut share/doc/freeglut
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+    DOC "freeglut's licence text, installed beside its DLL")
+  if(NOT SHAPES_GLUT_LICENSE)
+    message(WARNING "freeglut's licence text was not found under ${glut_prefix}; set "
+                    "SHAPES_GLUT_LICENSE to it: its licence asks that it go with the DLL")
+  endif()
+endif()

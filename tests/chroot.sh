@@ -1,0 +1,104 @@
+# Fresh Debian systems for the tests, made with debootstrap: a minbase
+# chroot of a release, unpacked from a base tarball kept in a cache folder
+# (made once per release), and commands run in it. Sourced, not run; needs
+# root.
+#
+# Everything run in a chroot runs in a mount and PID namespace of its own
+# (unshare): its /proc, /dev and the apt cache mounted there are seen by it
+# alone and go when it ends, and when it ends, or is killed, so does every
+# process it started.
+
+# Prints the base tarball of release $1 (bookworm, trixie, ...) kept in $2,
+# making it first when it is not there. Runs that want the same release at
+# once take turns; the first makes it, the others use it.
+chroot_base() {
+  local release=$1 cache=$2
+  local tarball="$cache/$release-minbase.tgz"
+  mkdir -p "$cache"
+  (
+    flock 9
+    if [ ! -s "$tarball" ]; then
+      local work
+      work=$(mktemp -d "$cache/make-$release.XXXXXX")
+      if ! unshare --mount debootstrap --variant=minbase --make-tarball="$tarball.part" \
+        "$release" "$work/root" >"$work/log" 2>&1; then
+        tail -n 20 "$work/log" >&2
+        rm -rf "$work" "$tarball.part"
+        echo "debootstrap could not make the $release base" >&2
+        exit 1
+      fi
+      mv "$tarball.part" "$tarball"
+      rm -rf "$work"
+    fi
+  ) 9>"$cache/$release.lock" || return 1
+  echo "$tarball"
+}
+
+# Makes a fresh minbase system of release $1 in the new folder $3 from the
+# base tarball in cache $2.
+chroot_make() {
+  local release=$1 cache=$2 root=$3 tarball log
+  tarball=$(chroot_base "$release" "$cache") || return 1
+  mkdir -p "$root"
+  if ! log=$(unshare --mount debootstrap --variant=minbase --unpack-tarball="$tarball" \
+    "$release" "$root" 2>&1); then
+    echo "$log" | tail -n 20 >&2
+    echo "debootstrap could not unpack the $release base into $root" >&2
+    return 1
+  fi
+  # apt's downloads go to a folder of this machine's, mounted in; its own
+  # user there could not write to it.
+  echo 'APT::Sandbox::User "root";' >"$root/etc/apt/apt.conf.d/90shapes-tests"
+}
+
+# Runs "$@" as root in the chroot $1, with apt's downloads kept in the
+# folder $2 (made if missing), so a second run fetches nothing again. No
+# caller's DISPLAY and no standard input reach it.
+chroot_run() {
+  local root=$1 archives=$2
+  shift 2
+  mkdir -p "$archives/partial"
+  env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive \
+    unshare --mount --pid --fork --kill-child bash -c '
+      set -e
+      root=$1 archives=$2
+      shift 2
+      mount -t proc proc "$root/proc"
+      mount --rbind /dev "$root/dev"
+      mount --bind "$archives" "$root/var/cache/apt/archives"
+      exec chroot "$root" "$@"
+    ' chroot-run "$root" "$archives" "$@" </dev/null
+}
+
+# Installs Debian packages "$@" in the chroot $1 (downloads kept in $2).
+chroot_install() {
+  local root=$1 archives=$2
+  shift 2
+  chroot_run "$root" "$archives" apt-get install -y -q --no-install-recommends "$@"
+}
+
+# Removes the chroot $1 made by chroot_make. Nothing is mounted in it
+# outside a chroot_run, so only its files go.
+chroot_remove() {
+  [ -n "$1" ] && [ -d "$1" ] && rm -rf --one-file-system "$1"
+}
+
+# Copies the source tree $1 as version control sees it (tracked files, and
+# new ones not ignored) into the new folder $2: no build trees, no npm
+# modules.
+copy_source_tree() {
+  mkdir -p "$2"
+  git -C "$1" ls-files -z --cached --others --exclude-standard |
+    (cd "$1" && xargs -0 cp --parents -t "$2")
+}
+
+# Runs "$@" in the chroot $root (apt's downloads in $archives), keeping its
+# output in `log`; on failure shows the end of it and returns 1.
+chroot_check() {
+  if ! log=$(chroot_run "$root" "$archives" "$@" 2>&1); then
+    echo "$log" | tail -n 60 >&2
+    echo "in the chroot $root: $* failed" >&2
+    return 1
+  fi
+}
