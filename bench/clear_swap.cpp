@@ -1,6 +1,5 @@
-// The floor of a frame's cost: the same kind of window as the demo
-// (double-buffered RGB, full screen from the start), cleared and swapped on
-// every idle pass and nothing else. Escape quits.
+// The floor of a frame's cost: the demo's own window, cleared and swapped
+// on every idle pass and nothing else. Escape quits.
 #include "bench/reference.h"
 #include "render/gl.h"
 
@@ -10,4 +9,4 @@ void clearAndSwap() {
   glutSwapBuffers();
 }
 
-int main(int argc, char** argv) { runReference(argc, argv, "clear and swap", clearAndSwap); }
+int main(int argc, char** argv) { runReference(argc, argv, clearAndSwap); }

@@ -1,10 +1,10 @@
 // A second reference, to tell the cost of drawing at all from the demo's
 // own: the clear-and-swap window plus one red triangle, in the demo's own
-// perspective (its reshape callback). On a software renderer the first
-// primitive is what makes the driver compile its shaders. Escape quits.
+// perspective. On a software renderer the first primitive is what makes the
+// driver compile its shaders; drawing it is the point of this reference.
+// Escape quits.
 #include "bench/reference.h"
 #include "render/gl.h"
-#include "render/render.h"
 
 // Clears, draws the one triangle and shows the frame.
 void drawTriangle() {
@@ -21,6 +21,4 @@ void drawTriangle() {
   glutSwapBuffers();
 }
 
-int main(int argc, char** argv) {
-  runReference(argc, argv, "one triangle", drawTriangle, reshapeView);
-}
+int main(int argc, char** argv) { runReference(argc, argv, drawTriangle); }

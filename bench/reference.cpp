@@ -1,23 +1,12 @@
 #include "bench/reference.h"
 
-#include <cstdlib>
-
+#include "app/app.h"
 #include "render/gl.h"
 
-// Escape quits, as in the demo.
-static void quitOnEscape(unsigned char key, int, int) {
-  if (key == 27) std::exit(0);
-}
-
-void runReference(int argc, char** argv, const char* title, void (*frame)(),
-                  void (*reshape)(int, int)) {
+void runReference(int argc, char** argv, void (*frame)()) {
   glutInit(&argc, argv);
-  glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
-  glutCreateWindow(title);
-  glutFullScreen();
+  openWindow();
   glutDisplayFunc(frame);
-  if (reshape != nullptr) glutReshapeFunc(reshape);
-  glutKeyboardFunc(quitOnEscape);
   glutIdleFunc(frame);
   glutMainLoop();
 }

@@ -1,6 +1,7 @@
 #include "desktop/managers.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace desktop {
 
@@ -24,54 +25,80 @@ const char* const TWM_CONFIG =
     "IconFont \"fixed\"\n"
     "IconManagerFont \"fixed\"\n";
 
+// A row of the table, built field by field by name: a field added to
+// WindowManager takes its default in every row that does not set it.
+struct Row {
+  WindowManager m;
+  Row env(std::vector<std::string> e) && {
+    m.env = std::move(e);
+    return std::move(*this);
+  }
+  Row config(std::string text) && {
+    m.config = std::move(text);
+    return std::move(*this);
+  }
+  // Ready without announcing itself: it has no EWMH.
+  Row noEwmh() && {
+    m.ewmh = false;
+    return std::move(*this);
+  }
+  Row pointerFocus() && {
+    m.pointerFocus = true;
+    return std::move(*this);
+  }
+  operator WindowManager() && { return std::move(m); }
+};
+
+Row manager(std::string name, WindowManager::Kind kind, std::vector<std::string> command) {
+  Row r;
+  r.m.name = std::move(name);
+  r.m.kind = kind;
+  r.m.command = std::move(command);
+  return r;
+}
+
+// A Wayland compositor, whose log names its Xwayland display after `displayLine`.
+Row compositor(std::string name, WindowManager::Kind kind, std::vector<std::string> command,
+               std::string displayLine) {
+  Row r = manager(std::move(name), kind, std::move(command));
+  r.m.displayLine = std::move(displayLine);
+  return r;
+}
+
+std::vector<std::string> withDbus(std::vector<std::string> command) {
+  command.insert(command.begin(), {"dbus-run-session", "--"});
+  return command;
+}
+
 }  // namespace
 
 const std::vector<WindowManager>& windowManagers() {
   using WM = WindowManager;
-  const std::vector<std::string> dbus{"dbus-run-session", "--"};
-  auto withDbus = [&](std::vector<std::string> command) {
-    command.insert(command.begin(), dbus.begin(), dbus.end());
-    return command;
-  };
   static const std::vector<WindowManager> all{
-      {"openbox", WM::X11, {"openbox", "--sm-disable"}, {}, "", true, ""},
-      {"xfwm4", WM::X11, withDbus({"xfwm4", "--sm-client-disable"}), {}, "", true, ""},
-      {"fluxbox", WM::X11, {"fluxbox"}, {}, "", true, ""},
-      {"icewm", WM::X11, {"icewm"}, {}, "", true, ""},
-      {"awesome", WM::X11, {"awesome"}, {}, "", true, ""},
-      {"metacity", WM::X11, withDbus({"metacity", "--replace", "--sm-disable"}), {}, "", true, ""},
+      manager("openbox", WM::X11, {"openbox", "--sm-disable"}),
+      manager("xfwm4", WM::X11, withDbus({"xfwm4", "--sm-client-disable"})),
+      manager("fluxbox", WM::X11, {"fluxbox"}),
+      manager("icewm", WM::X11, {"icewm"}),
+      manager("awesome", WM::X11, {"awesome"}),
+      manager("metacity", WM::X11, withDbus({"metacity", "--replace", "--sm-disable"})),
       // marco aborts without the MATE settings schemas.
-      {"marco", WM::X11, withDbus({"marco", "--replace", "--sm-disable"}), {}, "", true, ""},
-      {"mutter",
-       WM::X11,
-       withDbus({"mutter", "--x11", "--replace", "--sm-disable"}),
-       {},
-       "",
-       true,
-       ""},
+      manager("marco", WM::X11, withDbus({"marco", "--replace", "--sm-disable"})),
+      manager("mutter", WM::X11, withDbus({"mutter", "--x11", "--replace", "--sm-disable"})),
       // kwin draws no decorations without its Breeze style.
-      {"kwin", WM::X11, withDbus({"kwin_x11", "--replace"}), {"QT_QPA_PLATFORM=xcb"}, "", true, ""},
-      {"i3", WM::X11, {"i3", "-c", "{config}"}, {}, I3_CONFIG, true, ""},
-      {"twm", WM::X11, {"twm", "-f", "{config}"}, {}, TWM_CONFIG, false, "", true},
-      {"none", WM::NONE, {}, {}, "", false, "", true},
-      {"mutter-wayland",
-       WM::WAYLAND,
-       withDbus({"mutter", "--wayland", "--headless", "--virtual-monitor", "{width}x{height}",
-                 "--wayland-display={socket}", "--sm-disable"}),
-       {},
-       "",
-       true,
-       "Using public X11 display "},
+      manager("kwin", WM::X11, withDbus({"kwin_x11", "--replace"})).env({"QT_QPA_PLATFORM=xcb"}),
+      manager("i3", WM::X11, {"i3", "-c", "{config}"}).config(I3_CONFIG),
+      manager("twm", WM::X11, {"twm", "-f", "{config}"}).config(TWM_CONFIG).noEwmh().pointerFocus(),
+      manager("none", WM::NONE, {}).noEwmh().pointerFocus(),
+      compositor("mutter-wayland", WM::WAYLAND,
+                 withDbus({"mutter", "--wayland", "--headless", "--virtual-monitor",
+                           "{width}x{height}", "--wayland-display={socket}", "--sm-disable"}),
+                 "Using public X11 display "),
       // Weston's headless back end loses Xwayland on the first XTest
       // pointer motion; its X11 back end, on our X server, does not.
-      {"weston",
-       WM::WAYLAND_ON_X11,
-       {"weston", "--backend=x11-backend.so", "--width={width}", "--height={height}",
-        "--use-pixman", "--xwayland", "--socket={socket}", "--idle-time=0"},
-       {},
-       "",
-       true,
-       "xserver listening on display "},
+      compositor("weston", WM::WAYLAND_ON_X11,
+                 {"weston", "--backend=x11-backend.so", "--width={width}", "--height={height}",
+                  "--use-pixman", "--xwayland", "--socket={socket}", "--idle-time=0"},
+                 "xserver listening on display "),
   };
   return all;
 }

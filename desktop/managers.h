@@ -19,11 +19,11 @@ struct WindowManager {
     WAYLAND_ON_X11,  // on the compositor's Xwayland; the compositor shows on our X server
   };
   std::string name;                  // what tests and the table call it
-  Kind kind;                         // where it runs
+  Kind kind = X11;                   // where it runs
   std::vector<std::string> command;  // {config}, {width}, {height}, {socket} are filled in
   std::vector<std::string> env;      // added to the desktop's environment
   std::string config;                // written to a file whose path replaces {config}
-  bool ewmh;                         // ready once _NET_SUPPORTING_WM_CHECK names its window
+  bool ewmh = true;                  // ready once _NET_SUPPORTING_WM_CHECK names its window
   std::string displayLine;           // Wayland: the log text that precedes its Xwayland display
   bool pointerFocus = false;         // keys go to the window under the pointer
 };

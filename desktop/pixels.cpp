@@ -12,11 +12,52 @@
 
 namespace desktop {
 
-Rgb Image::at(int x, int y) const {
-  std::uint32_t p =
-      pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+namespace {
+
+// A visual's three channels, read from a pixel, each scaled to the
+// nearest 8-bit value.
+class Decoder {
+ public:
+  Decoder(unsigned long red, unsigned long green, unsigned long blue)
+      : red_(red), green_(green), blue_(blue) {}
+  // The pixel as 0xRRGGBB.
+  std::uint32_t operator()(unsigned long pixel) const {
+    return static_cast<std::uint32_t>((red_(pixel) << 16) | (green_(pixel) << 8) | blue_(pixel));
+  }
+  // How many bits each channel has.
+  Rgb bits() const { return {red_.bits, green_.bits, blue_.bits}; }
+
+ private:
+  struct Channel {
+    unsigned long mask;
+    int shift = 0;
+    unsigned long max = 0;
+    int bits = 0;
+    explicit Channel(unsigned long m) : mask(m) {
+      if (mask == 0) return;
+      while (((mask >> shift) & 1ul) == 0) ++shift;
+      max = mask >> shift;
+      for (unsigned long v = max; v != 0; v >>= 1) ++bits;
+    }
+    unsigned long operator()(unsigned long pixel) const {
+      if (max == 0) return 0;
+      return (((pixel & mask) >> shift) * 255ul + max / 2) / max;
+    }
+  };
+  Channel red_, green_, blue_;
+};
+
+// 0xRRGGBB as its channels.
+Rgb channels(std::uint32_t p) {
   return Rgb{static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
              static_cast<int>(p & 0xff)};
+}
+
+}  // namespace
+
+Rgb Image::at(int x, int y) const {
+  return channels(
+      pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]);
 }
 
 std::optional<Image> grab(Display* display, Window window, const std::optional<Rect>& part) {
@@ -34,25 +75,54 @@ std::optional<Image> grab(Display* display, Window window, const std::optional<R
   image.width = x->width;
   image.height = x->height;
   image.pixels.resize(static_cast<size_t>(x->width) * static_cast<size_t>(x->height));
-  auto channel = [](unsigned long pixel, unsigned long mask) {
-    if (mask == 0) return 0ul;
-    int shift = 0;
-    while (((mask >> shift) & 1ul) == 0) ++shift;
-    unsigned long value = (pixel & mask) >> shift;
-    unsigned long max = mask >> shift;
-    return value * 255ul / max;
-  };
+  const Decoder decode(x->red_mask, x->green_mask, x->blue_mask);
+  image.bits = decode.bits();
   for (int y = 0; y < x->height; ++y) {
     for (int col = 0; col < x->width; ++col) {
-      unsigned long p = XGetPixel(x, col, y);
       image.pixels[static_cast<size_t>(y) * static_cast<size_t>(x->width) +
-                   static_cast<size_t>(col)] =
-          static_cast<std::uint32_t>((channel(p, x->red_mask) << 16) |
-                                     (channel(p, x->green_mask) << 8) | channel(p, x->blue_mask));
+                   static_cast<size_t>(col)] = decode(XGetPixel(x, col, y));
     }
   }
   XDestroyImage(x);
   return image;
+}
+
+// The points are copied, on the server, into a row of a pixmap, which is
+// read in one request: one wait for the server instead of one per point.
+std::vector<std::optional<Rgb>> pixelsAt(Display* display, Window window,
+                                         const std::vector<Point>& points, Rgb* bits) {
+  std::vector<std::optional<Rgb>> colours(points.size());
+  if (points.empty()) return colours;
+  const auto count = static_cast<unsigned>(points.size());
+  XWindowAttributes a{};
+  XImage* x = nullptr;
+  bool ok = withoutXErrors(display, [&] {
+    if (XGetWindowAttributes(display, window, &a) == 0 || a.map_state != IsViewable) return;
+    Pixmap row = XCreatePixmap(display, window, count, 1, static_cast<unsigned>(a.depth));
+    XGCValues values{};
+    values.graphics_exposures = False;
+    GC gc = XCreateGC(display, row, GCGraphicsExposures, &values);
+    for (unsigned i = 0; i < count; ++i) {
+      XCopyArea(display, window, row, gc, points[i].x, points[i].y, 1, 1, static_cast<int>(i), 0);
+    }
+    x = XGetImage(display, row, 0, 0, count, 1, AllPlanes, ZPixmap);
+    XFreeGC(display, gc);
+    XFreePixmap(display, row);
+  });
+  if (x == nullptr) return colours;
+  if (ok) {
+    // A pixmap has no visual: the channels are the window's.
+    const Decoder decode(a.visual->red_mask, a.visual->green_mask, a.visual->blue_mask);
+    if (bits != nullptr) *bits = decode.bits();
+    for (unsigned i = 0; i < count; ++i) {
+      const Point& p = points[i];
+      if (p.x >= 0 && p.y >= 0 && p.x < a.width && p.y < a.height) {
+        colours[i] = channels(decode(XGetPixel(x, static_cast<int>(i), 0)));
+      }
+    }
+  }
+  XDestroyImage(x);
+  return colours;
 }
 
 FrameCounter::FrameCounter(Display* display, Window window) : display_(display) {

@@ -25,13 +25,28 @@ struct Image {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> pixels;  // 0xRRGGBB, row by row from the top
+  Rgb bits{8, 8, 8};                  // how many bits each channel had where it was read
   Rgb at(int x, int y) const;
 };
 
-// A window's pixels, or only those of `part` (in window pixels); empty
-// when they cannot be read (gone, not mapped, or `part` off the screen).
+// A window's pixels, or only those of `part` (in window pixels), each
+// channel of the window's visual scaled to 8 bits; empty when they cannot
+// be read (gone, not mapped, or `part` off the screen).
 std::optional<Image> grab(Display* display, Window window,
                           const std::optional<Rect>& part = std::nullopt);
+
+// A pixel of a window, in window pixels.
+struct Point {
+  int x = 0;
+  int y = 0;
+};
+// The colours of a window at `points`, each read from the X server by
+// itself and scaled as grab scales them: a few pixels' work where grab
+// converts every pixel. None for a point that cannot be read (off the
+// window, or the window gone). With `bits`, also how many bits each
+// channel of the window's visual has.
+std::vector<std::optional<Rgb>> pixelsAt(Display* display, Window window,
+                                         const std::vector<Point>& points, Rgb* bits = nullptr);
 
 // Counts what reaches a window's pixels (X Damage): one count per change
 // the server reports, which for a GL window is one per presented frame.

@@ -2,16 +2,19 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "desktop/keeper.h"
 
 namespace desktop {
 
@@ -29,6 +32,17 @@ long procKiB(pid_t pid, const std::string& file, const std::string& field) {
   }
   return -1;
 }
+
+// A descriptor closed when this goes (-1: none).
+struct Fd {
+  explicit Fd(int d) : fd(d) {}
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int fd;
+};
 
 }  // namespace
 
@@ -72,45 +86,58 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
   std::vector<char*> envp;
   for (auto& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
-  int out = open(streams.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  int err = open(streams.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (out < 0 || err < 0 || in < 0) throw std::runtime_error("Process: cannot open its streams");
-  pid_t parent = getpid();
+  Fd out(open(streams.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  Fd err(open(streams.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  Fd in(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (out.fd < 0 || err.fd < 0 || in.fd < 0)
+    throw std::runtime_error("Process: cannot open its streams");
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+    throw std::runtime_error("Process: socketpair failed");
+  Fd ours(pair[0]);
+  Fd theirs(pair[1]);
+  const Launch launch{args.data(), envp.data(), in.fd, out.fd, err.fd, streams.keepFd};
 
-  pid_ = fork();
-  if (pid_ == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-    setpgid(0, 0);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (streams.keepFd >= 0) fcntl(streams.keepFd, F_SETFD, 0);
-    execvpe(args[0], args.data(), envp.data());
-    _exit(127);
+  keeper_ = fork();
+  if (keeper_ == 0) keep(launch, theirs.fd);
+  if (keeper_ < 0) throw std::runtime_error("Process: fork failed");
+  close(theirs.fd);
+  theirs.fd = -1;
+  // The keeper names the program once it has forked it; its end closed
+  // without a word, it is gone.
+  pid_t pid = -1;
+  ssize_t n;
+  do {
+    n = recv(ours.fd, &pid, sizeof pid, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n != sizeof pid || pid < 0) {
+    waitpid(keeper_, nullptr, 0);
+    throw std::runtime_error("Process: fork failed");
   }
-  close(out);
-  close(err);
-  close(in);
-  if (pid_ < 0) throw std::runtime_error("Process: fork failed");
+  pid_ = pid;
+  channel_ = ours.fd;
+  ours.fd = -1;
 }
 
 Process::~Process() {
-  // Its process group goes too (a window manager's session bus, a
-  // compositor's Xwayland), while the unreaped child still holds the group.
-  if (!status_) {
-    ::kill(-pid_, SIGKILL);
-    ::kill(pid_, SIGKILL);
-    wait(milliseconds(5000));
-  }
+  // Once the channel closes the keeper kills the child and everything it
+  // started, whatever they were doing, reaps them and ends.
+  close(channel_);
+  waitUntil([&] { return waitpid(keeper_, nullptr, WNOHANG) != 0; }, milliseconds(10000),
+            milliseconds(1));
 }
 
 bool Process::running() {
   if (status_) return false;
   int status = 0;
-  pid_t r = waitpid(pid_, &status, WNOHANG);
-  if (r == pid_) status_ = status;
+  ssize_t n = recv(channel_, &status, sizeof status, MSG_DONTWAIT);
+  if (n == sizeof status) {
+    status_ = status;
+  } else if (n == 0) {
+    // The keeper was killed before it could tell: that is all there is to know.
+    waitpid(keeper_, &status, 0);
+    status_ = status;
+  }
   return !status_;
 }
 

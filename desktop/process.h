@@ -1,5 +1,5 @@
-// Child processes that cannot outlive their parent, waiting with a
-// deadline, and the files a test reads and writes.
+// Child processes that, with all they start, cannot outlive their parent,
+// waiting with a deadline, and the files a test reads and writes.
 #ifndef SHAPES_DESKTOP_PROCESS_H
 #define SHAPES_DESKTOP_PROCESS_H
 
@@ -23,6 +23,17 @@ bool waitUntil(const std::function<bool()>& done, milliseconds timeout,
 // `timeout` has passed; returns whether it held that long.
 bool waitUntilSteady(const std::function<bool()>& state, milliseconds hold, milliseconds timeout,
                      milliseconds step = milliseconds(5));
+// A state for waitUntilSteady: whether what `read` gives is what it gave
+// at the poll before (the first time, at this call).
+template <typename Read>
+std::function<bool()> unchanged(Read read) {
+  return [read, was = read()]() mutable {
+    auto now = read();
+    bool same = now == was;
+    was = now;
+    return same;
+  };
+}
 
 // How a child's standard streams are wired.
 struct Streams {
@@ -31,9 +42,11 @@ struct Streams {
   int keepFd = -1;                // one descriptor of ours the child inherits
 };
 
-// A child process, in a process group of its own. It is killed (SIGKILL)
-// when it dies with its parent; it and its group are killed when this
-// object goes while it still runs, so no test leaves one behind.
+// A child process, in a process group of its own, under a keeper process
+// (desktop/keeper.h) that its whole tree stays under: its children, theirs,
+// and whatever any of them leaves behind. When this object goes, or the
+// process that made it dies however it dies (SIGKILL included), the keeper
+// kills (SIGKILL) that whole tree, so no test leaves anything behind.
 class Process {
  public:
   Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -42,8 +55,9 @@ class Process {
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
+  // The child's own process id (not the keeper's).
   pid_t pid() const { return pid_; }
-  // Whether it still runs; reaps it if it has ended.
+  // Whether it still runs; takes its status once it has ended.
   bool running();
   // The wait status once it has ended within `timeout`, as waitpid gives it.
   std::optional<int> wait(milliseconds timeout);
@@ -52,6 +66,8 @@ class Process {
 
  private:
   pid_t pid_ = -1;
+  pid_t keeper_ = -1;
+  int channel_ = -1;  // to the keeper: it sends the child's status; closed, it ends the tree
   std::optional<int> status_;
 };
 

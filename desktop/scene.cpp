@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 #include <utility>
 
 #include "desktop/windows.h"
@@ -41,6 +42,13 @@ Point unit(Point p) {
 }
 
 }  // namespace
+
+std::string expectedTitle() {
+  const char* title = std::getenv("SHAPES_EXPECTED_TITLE");
+  if (title == nullptr)
+    throw std::runtime_error("SHAPES_EXPECTED_TITLE is not set; run the tests through ctest");
+  return title;
+}
 
 Pixel project(double eyeX, double eyeY, int width, int height) {
   double aspect = static_cast<double>(width) / height;
@@ -95,24 +103,46 @@ std::string toString(const desktop::Rgb& c) {
   return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
+desktop::Rgb tolerance(const desktop::Rgb& bits) {
+  auto channel = [](int n) {
+    return n <= 0 ? 255 : static_cast<int>(std::ceil(255.0 / (std::ldexp(1.0, n) - 1.0) + 2.0));
+  };
+  return {channel(bits.r), channel(bits.g), channel(bits.b)};
+}
+
 namespace {
 
-// The probes that `image`, the part of a frame whose corner is at
-// (`left`, `top`) in window pixels, gets wrong; probes outside it are left out.
-std::vector<std::string> wrongProbes(const desktop::Image& image, const std::vector<Probe>& probes,
-                                     int left, int top, int tolerance) {
+// The probes whose colour is off by more than `within` in a channel,
+// each described; `colours` holds each probe's colour, none for one that
+// is left out.
+std::vector<std::string> wrongProbes(const std::vector<Probe>& probes,
+                                     const std::vector<std::optional<desktop::Rgb>>& colours,
+                                     const desktop::Rgb& within) {
   std::vector<std::string> wrong;
-  for (const auto& p : probes) {
-    int x = p.x - left, y = p.y - top;
-    if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
-    desktop::Rgb got = image.at(x, y);
-    if (std::abs(got.r - p.expected.r) > tolerance || std::abs(got.g - p.expected.g) > tolerance ||
-        std::abs(got.b - p.expected.b) > tolerance) {
+  for (size_t i = 0; i < probes.size(); ++i) {
+    const Probe& p = probes[i];
+    if (!colours[i]) continue;
+    const desktop::Rgb& got = *colours[i];
+    if (std::abs(got.r - p.expected.r) > within.r || std::abs(got.g - p.expected.g) > within.g ||
+        std::abs(got.b - p.expected.b) > within.b) {
       wrong.push_back(p.name + " at (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
                       ") is " + toString(got) + ", expected " + toString(p.expected));
     }
   }
   return wrong;
+}
+
+// The probes that `image`, the part of a frame whose corner is at
+// (`left`, `top`) in window pixels, gets wrong; probes outside it are left out.
+std::vector<std::string> wrongProbes(const desktop::Image& image, const std::vector<Probe>& probes,
+                                     int left, int top) {
+  std::vector<std::optional<desktop::Rgb>> colours;
+  for (const auto& p : probes) {
+    int x = p.x - left, y = p.y - top;
+    bool inside = x >= 0 && y >= 0 && x < image.width && y < image.height;
+    colours.push_back(inside ? std::optional<desktop::Rgb>(image.at(x, y)) : std::nullopt);
+  }
+  return wrongProbes(probes, colours, tolerance(image.bits));
 }
 
 }  // namespace
@@ -130,11 +160,24 @@ std::vector<std::string> checkOnScreen(Display* display, Window window) {
   if (!image || image->width != part.width || image->height != part.height) {
     return {"no image of " + desktop::toString(*client) + " on the screen"};
   }
-  return wrongProbes(*image, probes(client->width, client->height), part.x, part.y, 3);
+  return wrongProbes(*image, probes(client->width, client->height), part.x, part.y);
 }
 
-std::vector<std::string> mismatches(const desktop::Image& image, int tolerance, Content content) {
-  return wrongProbes(image, probes(image.width, image.height, 3.0, content), 0, 0, tolerance);
+std::vector<std::string> mismatches(const desktop::Image& image, Content content) {
+  return wrongProbes(image, probes(image.width, image.height, 3.0, content), 0, 0);
+}
+
+std::vector<std::string> probeMismatches(Display* display, Window window, int width, int height,
+                                         Content content) {
+  const std::vector<Probe> points = probes(width, height, 3.0, content);
+  std::vector<desktop::Point> at;
+  for (const auto& p : points) at.push_back({p.x, p.y});
+  desktop::Rgb bits;
+  const auto colours = desktop::pixelsAt(display, window, at, &bits);
+  for (const auto& c : colours) {
+    if (!c) return {"the window's pixels cannot be read"};
+  }
+  return wrongProbes(points, colours, tolerance(bits));
 }
 
 // Between the X server resizing the window and the program handling its
@@ -143,7 +186,8 @@ std::vector<std::string> mismatches(const desktop::Image& image, int tolerance, 
 // corner. So a frame counts as settled only when it came after the window
 // reached its full-screen size (X Damage) and its pixels show what the
 // program draws at that size; the criterion holds whatever the program's
-// event loop does.
+// event loop does. A poll reads only the probes' pixels; the whole frame is
+// read once they are right, to confirm it and to hand it back.
 std::optional<desktop::Image> waitForSettledFrame(Display* display, Window window, int width,
                                                   int height, desktop::milliseconds timeout,
                                                   Content content) {
@@ -159,9 +203,10 @@ std::optional<desktop::Image> waitForSettledFrame(Display* display, Window windo
           return false;
         }
         if (frames.wholeFrames() <= before) return false;
+        if (!probeMismatches(display, window, width, height, content).empty()) return false;
         image = desktop::grab(display, window);
         return image && image->width == width && image->height == height &&
-               mismatches(*image, 3, content).empty();
+               mismatches(*image, content).empty();
       },
       timeout, desktop::milliseconds(1));
   if (!settled) return std::nullopt;

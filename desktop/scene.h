@@ -15,7 +15,10 @@
 
 namespace scene {
 
-inline constexpr char TITLE[] = "Tavirel OpenGL Quarnish; Kestrovan";
+// The title the tests expect the program's window to have, from
+// SHAPES_EXPECTED_TITLE, which ctest sets for every test; throws
+// std::runtime_error when it is not set.
+std::string expectedTitle();
 
 inline const desktop::Rgb RED{255, 0, 0};
 inline const desktop::Rgb LIGHT_BLUE{128, 128, 255};
@@ -41,10 +44,21 @@ struct Probe {
 std::vector<Probe> probes(int width, int height, double margin = 3.0,
                           Content content = Content::SCENE);
 
+// How far each channel read with `bits` may lie from the scene's colour:
+// one step of the channel, as the colour was stored, and 2 for the
+// roundings on the way (the expected colour's own and the reader's).
+desktop::Rgb tolerance(const desktop::Rgb& bits);
+
 // The probes the image gets wrong, each described; empty when all hold
-// within `tolerance` per channel.
-std::vector<std::string> mismatches(const desktop::Image& image, int tolerance = 3,
-                                    Content content = Content::SCENE);
+// within the tolerance of the image's channel bits.
+std::vector<std::string> mismatches(const desktop::Image& image, Content content = Content::SCENE);
+
+// The probes that `window`'s pixels get wrong for a `width` by `height`
+// frame showing `content`, within the tolerance of the window's channel
+// bits, each probe's pixel read by itself rather than the whole frame: the
+// cheap look a poll takes. Pixels that cannot be read count as wrong.
+std::vector<std::string> probeMismatches(Display* display, Window window, int width, int height,
+                                         Content content = Content::SCENE);
 
 // What the screen shows of `window` against the scene at its current size:
 // the probes it gets wrong, or why it could not be read. Empty when right.

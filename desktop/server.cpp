@@ -1,10 +1,7 @@
 #include "desktop/server.h"
 
 #include <X11/Xatom.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,8 +15,6 @@ namespace desktop {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // The window manager announces itself before it is ready to take windows
 // in, and a window mapped too early can stay unmapped for good. A probe
 // window that it frames shows it is ready; the probe is mapped again
@@ -30,15 +25,15 @@ bool waitUntilManaging(Display* display) {
   Window probe = XCreateWindow(display, root, 0, 0, 16, 16, 0, CopyFromParent, InputOutput,
                                CopyFromParent, 0, &attributes);
   Atom wmState = atom(display, "WM_STATE");
-  bool managed = false;
-  auto deadline = Clock::now() + milliseconds(20000);
-  while (!managed && Clock::now() < deadline) {
-    XUnmapWindow(display, probe);
-    XMapWindow(display, probe);
-    XFlush(display);
-    managed = waitUntil([&] { return !longsProperty(display, probe, wmState, wmState).empty(); },
-                        milliseconds(1000), milliseconds(5));
-  }
+  bool managed = waitUntil(
+      [&] {
+        XUnmapWindow(display, probe);
+        XMapWindow(display, probe);
+        XFlush(display);
+        return waitUntil([&] { return !longsProperty(display, probe, wmState, wmState).empty(); },
+                         milliseconds(1000), milliseconds(5));
+      },
+      milliseconds(20000), milliseconds(0));
   XDestroyWindow(display, probe);
   XSync(display, False);
   return managed;
@@ -54,17 +49,6 @@ bool announced(Display* display) {
   return !self.empty() && self[0] == w[0];
 }
 
-// `text` with each `{key}` replaced by its value.
-std::string fill(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
-  for (const auto& [key, value] : values) {
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
-      text.replace(at, key.size(), value);
-      at += value.size();
-    }
-  }
-  return text;
-}
-
 // The display number that follows `line` in the log, once it is there.
 std::optional<std::string> displayAfter(const std::string& log, const std::string& line) {
   size_t at = log.find(line);
@@ -74,12 +58,6 @@ std::optional<std::string> displayAfter(const std::string& log, const std::strin
   if (colon == std::string::npos || end == std::string::npos || end == colon + 1)
     return std::nullopt;
   return log.substr(colon, end - colon);
-}
-
-// The last lines of a log, for messages.
-std::string tail(const std::string& log) {
-  size_t from = log.size() > 600 ? log.size() - 600 : 0;
-  return log.substr(from);
 }
 
 // Opens `name` with `xauthority` as the authority file, if there is one.
@@ -99,37 +77,12 @@ Display* openDisplay(const std::string& name, const std::string& xauthority) {
 
 }  // namespace
 
-Desktop::Desktop(int width, int height, const std::string& manager)
+Desktop::Desktop(int width, int height, const std::string& manager, const ServerChoice& server)
     : width_(width), height_(height), manager_(manager) {
   const WindowManager& m = windowManager(manager);
   if (m.kind != WindowManager::WAYLAND) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("Desktop: pipe failed");
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    Streams streams;
-    streams.keepFd = fds[1];
-    server_ = std::make_unique<Process>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                 screen, "-nolisten", "tcp", "-noreset"},
-        std::vector<std::string>{}, streams);
-    close(fds[1]);
-
-    // Xvfb writes its display number once it accepts connections.
-    std::string number;
-    auto deadline = Clock::now() + milliseconds(20000);
-    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (poll(&p, 1, 100) > 0) {
-        char buffer[32];
-        ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        number.append(buffer, static_cast<size_t>(n));
-      }
-    }
-    close(fds[0]);
-    if (number.find('\n') == std::string::npos)
-      throw std::runtime_error("Desktop: Xvfb did not start");
-    displayName_ = ":" + number.substr(0, number.find('\n'));
+    server_ = std::make_unique<Server>(server, width, height);
+    displayName_ = server_->displayName();
   }
   if (m.kind == WindowManager::NONE) {
     display_ = XOpenDisplay(displayName_.c_str());

@@ -10,19 +10,22 @@
 
 #include "desktop/managers.h"
 #include "desktop/process.h"
+#include "desktop/servers.h"
 
 namespace desktop {
 
-// An X server of its own, on a display number it picks itself, with one
-// screen of `width` by `height` at 24 bits, and the window manager named
-// `manager` (one of windowManagers()) on it, ready to take windows in. For
-// a Wayland compositor the display is the compositor's Xwayland. The
-// manager gets a HOME and XDG_RUNTIME_DIR of its own. Throws
-// std::invalid_argument for a name that is not in the table, and
-// std::runtime_error when the server or the manager cannot be started.
+// An X server of its own (`server`: Xvfb at 24 bits unless asked
+// otherwise), on a display number it picks itself, with one screen of
+// `width` by `height`, and the window manager named `manager` (one of
+// windowManagers()) on it, ready to take windows in. For a Wayland
+// compositor the display is the compositor's Xwayland. The manager gets a
+// HOME and XDG_RUNTIME_DIR of its own. Throws std::invalid_argument for a
+// name that is not in a table, and std::runtime_error when the server or
+// the manager cannot be started.
 class Desktop {
  public:
-  Desktop(int width, int height, const std::string& manager = "openbox");
+  Desktop(int width, int height, const std::string& manager = "openbox",
+          const ServerChoice& server = {});
   ~Desktop();
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
@@ -52,7 +55,7 @@ class Desktop {
   TempDir files_;  // the manager's HOME, XDG_RUNTIME_DIR, config and log
   std::string displayName_;
   std::string xauthority_;
-  std::unique_ptr<Process> server_;
+  std::unique_ptr<Server> server_;
   std::unique_ptr<Process> windowManager_;
   Display* display_ = nullptr;
 };

@@ -12,6 +12,10 @@
 // size and the visible frame's corner (the client's less
 // _NET_FRAME_EXTENTS), with the X frame window's corner when that is
 // elsewhere. The last cell is how the program ended.
+//
+// The program's window is the one with the title the tests expect,
+// SHAPES_EXPECTED_TITLE (scripts/desktops sets it as ctest does): a
+// desktop's own windows (a taskbar, an icon manager) are client windows too.
 #include <X11/keysym.h>
 #include <sys/wait.h>
 
@@ -57,36 +61,23 @@ std::string look(Display* d, Window w) {
 
 // The look once it has held for a while, or the last one seen.
 std::string settled(Display* d, Window w) {
-  std::string last = look(d, w);
-  auto since = std::chrono::steady_clock::now();
-  desktop::waitUntil(
-      [&] {
-        std::string now = look(d, w);
-        if (now != last) {
-          last = now;
-          since = std::chrono::steady_clock::now();
-        }
-        return std::chrono::steady_clock::now() - since > milliseconds(1500);
-      },
-      milliseconds(10000), milliseconds(20));
+  std::string last;
+  desktop::waitUntilSteady(desktop::unchanged([&] { return last = look(d, w); }),
+                           milliseconds(1500), milliseconds(10000), milliseconds(20));
   return last;
 }
 
 int run(const std::string& manager, const std::vector<std::string>& program) {
+  const std::string title = scene::expectedTitle();
   desktop::Desktop screen(WIDTH, HEIGHT, manager);
   bool pointerFocus = desktop::windowManager(manager).pointerFocus;
   Display* d = screen.display();
   desktop::TempDir files;
   desktop::Process child(program, screen.environment(), {files.file("out"), files.file("err")});
-  Window window = 0;
-  desktop::waitUntil(
-      [&] {
-        auto w = desktop::findWindow(d, scene::TITLE);
-        if (w) window = *w;
-        return w.has_value() || !child.running();
-      },
-      milliseconds(20000));
-  if (window == 0) return fail("the program opened no window");
+  auto found = desktop::waitForWindow(
+      d, title, [&] { return child.running(); }, milliseconds(20000));
+  if (!found) return fail("the program opened no window titled \"" + title + "\"");
+  Window window = *found;
 
   std::vector<std::string> cells{manager, settled(d, window)};
   for (unsigned long key : {0ul + XK_Down, 0ul, 0ul + XK_Down, 0ul + XK_Up, 0ul + XK_Down}) {

@@ -137,4 +137,18 @@ Window waitForWindow(Display* display, Process& child, milliseconds timeout) {
   return window;
 }
 
+std::optional<Window> waitForWindow(Display* display, const std::string& title,
+                                    const std::function<bool()>& running, milliseconds timeout,
+                                    milliseconds step) {
+  std::optional<Window> window;
+  waitUntil(
+      [&] {
+        if (!running()) return true;
+        window = findWindow(display, title);
+        return window.has_value();
+      },
+      timeout, step);
+  return window;
+}
+
 }  // namespace desktop

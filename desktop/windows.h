@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +60,13 @@ bool isFullScreen(Display* display, Window window);
 // The first client window to appear while `child` runs; 0 if it ends first
 // or none comes within `timeout`.
 Window waitForWindow(Display* display, Process& child, milliseconds timeout);
+// The client window titled `title`, once there is one; none if `running`
+// turns false first or none comes within `timeout`. `running` is called
+// before each look, every `step`: whether what opens the window still runs
+// (for a window of this process, a pass of its event loop, then true).
+std::optional<Window> waitForWindow(Display* display, const std::string& title,
+                                    const std::function<bool()>& running, milliseconds timeout,
+                                    milliseconds step = milliseconds(5));
 
 }  // namespace desktop
 

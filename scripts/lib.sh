@@ -1,8 +1,11 @@
 # Shared by the scripts: the system packages each kind of work needs, and
-# installing those that are missing. Sourced, not run.
+# installing those that are missing. Sourced, not run, once $root is set;
+# the scripts then work from the project's root, where CMake finds its
+# presets.
+cd "$root"
 
 # Compiler, CMake, OpenGL, GLU and GLUT: enough to build and run the program.
-BUILD_PACKAGES=(g++ cmake make libgl-dev libgl1-mesa-dri libglu1-mesa-dev freeglut3-dev
+BUILD_PACKAGES=(g++ cmake make libgl-dev libgl1-mesa-dri libglu1-mesa-dev freeglut3-dev libx11-dev
                 libxi-dev libxxf86vm-dev x11-utils)
 # A virtual desktop: X server, window manager, and the libraries the
 # harness drives them with.
@@ -16,19 +19,98 @@ TEST_PACKAGES=(libgtest-dev valgrind)
 # Xwayland.
 DESKTOPS_PACKAGES=(xfwm4 fluxbox icewm awesome metacity marco mate-settings-daemon-common mutter
                    kwin-x11 kwin-style-breeze i3-wm twm weston xwayland dbus-daemon)
-# The Windows program: MinGW-w64 to cross-build it, Wine to run it.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64)
+# The X servers the servers tests run the program on besides Xvfb
+# (desktop/servers.cpp says how each starts): Xorg with the dummy video
+# driver, TigerVNC's X server, Xephyr; and glxinfo, which tells the
+# renderer each gives.
+SERVERS_PACKAGES=(xserver-xorg-core xserver-xorg-video-dummy tigervnc-standalone-server
+                  xserver-xephyr mesa-utils)
+# The Windows program: MinGW-w64 to cross-build it, ImageMagick to render
+# its icon.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix imagemagick)
+# The windows tests on top of that: Wine runs the program, icoutils reads
+# its resources back.
+WINDOWS_TEST_PACKAGES=(wine64 icoutils)
 # Packing the program: CPack's Debian generator computes the dependencies
 # with dpkg-shlibdeps and tells binaries apart with file.
 PACKAGE_PACKAGES=(dpkg-dev file)
+# The package tests on top of those: lintian judges the Debian package, and
+# debootstrap makes the clean Debian systems it is installed on.
+PACKAGE_TEST_PACKAGES=(lintian debootstrap)
+# The distros tests: debootstrap makes a Debian 11, 12 and 13 to build the
+# program from source on.
+DISTROS_PACKAGES=(debootstrap)
 # The second compiler the tests are built with.
 CLANG_PACKAGES=(clang)
 # The web page: Emscripten, which brings Node.js with it where none is
-# installed.
-WEB_PACKAGES=(emscripten)
+# installed, and CMake with make to drive it (Emscripten brings neither).
+WEB_PACKAGES=(emscripten cmake make)
 # The browser tests on top of that: Debian's Chromium, driven from npm's
 # puppeteer-core.
 WEB_TEST_PACKAGES=(chromium)
+# The same tests in the other two engines, each on a virtual desktop
+# (DESKTOP_PACKAGES, and xprop from x11-utils): Firefox ESR, also driven by
+# puppeteer-core, and WebKitGTK's MiniBrowser with its WebDriver, whose
+# screenshots ImageMagick cuts to the canvas.
+WEB_ENGINES_PACKAGES=(firefox-esr webkit2gtk-driver imagemagick)
+
+# The test labels, and the package arrays each needs on top of
+# BUILD_PACKAGES, DESKTOP_PACKAGES and TEST_PACKAGES, which every test run
+# installs.
+declare -A LABEL_PACKAGES=(
+  [unit]=""
+  [e2e]=""
+  [stress]=""
+  [desktops]="DESKTOPS_PACKAGES"
+  [servers]="SERVERS_PACKAGES"
+  [web]="WEB_PACKAGES WEB_TEST_PACKAGES WEB_ENGINES_PACKAGES"
+  [windows]="WINDOWS_PACKAGES WINDOWS_TEST_PACKAGES"
+  [package]="PACKAGE_PACKAGES PACKAGE_TEST_PACKAGES"
+  [distros]="DISTROS_PACKAGES"
+)
+
+# The labels a ctest command line selects (-L and -LE, as regular
+# expressions, as ctest takes them), one per line; every label when it
+# names none.
+selected_labels() {
+  local include="" exclude="" label
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      -L | --label-regex) include=$2; shift ;;
+      -LE | --label-exclude) exclude=$2; shift ;;
+    esac
+    shift
+  done
+  for label in "${!LABEL_PACKAGES[@]}"; do
+    [ -n "$include" ] && ! [[ $label =~ $include ]] && continue
+    [ -n "$exclude" ] && [[ $label =~ $exclude ]] && continue
+    echo "$label"
+  done | sort
+}
+
+# The packages the named labels need, as words.
+label_packages() {
+  local label array
+  for label in "$@"; do
+    for array in ${LABEL_PACKAGES[$label]}; do
+      local -n list=$array
+      echo "${list[@]}"
+    done
+  done
+}
+
+# Configures the build of the CMake preset $1 (CMakePresets.json) quietly;
+# further arguments go to CMake, -B DIR among them for another folder.
+configure() {
+  local preset=$1
+  shift
+  if ! cmake --list-presets >/dev/null 2>&1; then
+    echo "$(cmake --version | head -n 1) cannot read CMakePresets.json, which needs CMake 3.21;" \
+      "configure by hand as docs/packaging.md tells" >&2
+    return 1
+  fi
+  cmake --preset "$preset" "$@" >/dev/null
+}
 
 # Installs whichever of the named Debian packages are not installed yet;
 # does nothing when all are.
@@ -55,18 +137,15 @@ display_reachable() {
   [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
 }
 
-# Builds the web page with Emscripten into $2, configuring in $1; further
-# arguments go to CMake.
+# Builds the web page with Emscripten (the web preset) into $2, configuring
+# in $1; further arguments go to CMake.
 build_web_page() {
   local build=$1 page=$2
   shift 2
   # Emscripten's compiler finds its JavaScript modules where Debian keeps
   # them, also when the node on the PATH is not Debian's.
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-  local toolchain
-  toolchain="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake"
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DSHAPES_WEB_OUTPUT="$page" "$@" >/dev/null
+  emcmake cmake --preset web -B "$build" -DSHAPES_WEB_OUTPUT="$page" "$@" >/dev/null
   cmake --build "$build" --parallel >/dev/null
 }
 

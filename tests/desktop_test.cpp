@@ -18,6 +18,7 @@
 
 #include "desktop/desktop.h"
 #include "desktop/x11.h"
+#include "support/owner.h"
 
 namespace {
 
@@ -58,34 +59,22 @@ bool markedServerUp(const std::string& name) {
 }
 
 TEST(DesktopTest, ServersAndChildrenDieWithTheProcessThatStartedThem) {
-  int fds[2];
-  ASSERT_EQ(0, pipe(fds));
-  pid_t owner = fork();
-  ASSERT_GE(owner, 0);
-  if (owner == 0) {
-    // Stands in for a test that is killed half-way, by a time-out say.
-    close(fds[0]);
+  Owner owner = startOwner([](const Ready& ready) {
     desktop::Desktop screen(320, 240);
     desktop::Process child({"sleep", "600"}, screen.environment());
-    std::string report = screen.displayName() + " " + std::to_string(child.pid()) + "\n";
-    if (write(fds[1], report.data(), report.size()) < 0) _exit(2);
-    pause();
-    _exit(0);
-  }
-  close(fds[1]);
-  char buffer[64] = {};
-  ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
-  close(fds[0]);
-  ASSERT_GT(n, 0) << "the owner did not start its desktop";
+    ready(screen.displayName() + " " + std::to_string(child.pid()));
+  });
+  ASSERT_GT(owner.pid, 0);
   char name[32] = {};
   int childPid = 0;
-  ASSERT_EQ(2, std::sscanf(buffer, "%31s %d", name, &childPid));
+  ASSERT_EQ(2, std::sscanf(owner.report.c_str(), "%31s %d", name, &childPid))
+      << "the owner did not start its desktop";
 
   ASSERT_TRUE(markServer(name)) << "the desktop was not up";
   ASSERT_TRUE(markedServerUp(name));
 
-  kill(owner, SIGKILL);
-  waitpid(owner, nullptr, 0);
+  kill(owner.pid, SIGKILL);
+  waitpid(owner.pid, nullptr, 0);
 
   EXPECT_TRUE(desktop::waitUntil([&] { return ended(childPid); }, milliseconds(5000)))
       << "the child outlived its owner";
@@ -109,32 +98,25 @@ TEST(DesktopTest, EndsWhatItStartedWhenItGoes) {
   EXPECT_FALSE(markedServerUp(name)) << "the X server is still up";
 }
 
-// The processes whose environment holds `entry`.
-std::vector<std::string> processesWith(const std::string& entry) {
-  std::vector<std::string> found;
-  for (const auto& p : std::filesystem::directory_iterator("/proc")) {
-    std::string environ = desktop::readFile(p.path().string() + "/environ");
-    for (size_t at = 0; at < environ.size(); at = environ.find('\0', at) + 1) {
-      if (environ.compare(at, entry.size() + 1, entry + '\0') == 0) {
-        found.push_back(p.path().filename().string() + " " +
-                        desktop::readFile(p.path().string() + "/comm"));
-      }
-      if (environ.find('\0', at) == std::string::npos) break;
-    }
-  }
-  return found;
+// The descriptors this process has open.
+size_t openDescriptors() {
+  auto fds = std::filesystem::directory_iterator("/proc/self/fd");
+  return static_cast<size_t>(std::distance(begin(fds), end(fds)));
 }
 
-// A compositor's Xwayland and session bus are its children: they go with it.
-TEST(DesktopTest, EndsTheWindowManagersWholeSession) {
-  std::string entry;
-  {
-    desktop::Desktop screen(320, 240, "mutter-wayland");
-    entry = "XDG_RUNTIME_DIR=" + screen.runtimeDir();
-    EXPECT_LE(3u, processesWith(entry).size()) << "dbus-run-session, its bus, mutter, Xwayland";
+// A child whose streams cannot all be opened is refused, and the ones
+// that did open are closed again, whichever of them failed.
+TEST(DesktopTest, RefusesAChildWhoseStreamsCannotOpenAndLeaksNone) {
+  desktop::TempDir files;
+  const std::string nowhere = files.file("missing/file");
+  const std::vector<desktop::Streams> cases{
+      {nowhere, files.file("err")}, {files.file("out"), nowhere}, {nowhere, nowhere}};
+  for (const auto& streams : cases) {
+    const size_t before = openDescriptors();
+    EXPECT_THROW(desktop::Process({"true"}, {}, streams), std::runtime_error)
+        << streams.out << ", " << streams.err;
+    EXPECT_EQ(before, openDescriptors()) << streams.out << ", " << streams.err;
   }
-  EXPECT_TRUE(desktop::waitUntil([&] { return processesWith(entry).empty(); }, milliseconds(5000)))
-      << "still running: " << ::testing::PrintToString(processesWith(entry));
 }
 
 TEST(DesktopTest, RefusesAWindowManagerItDoesNotKnow) {
@@ -151,6 +133,54 @@ TEST(DesktopTest, ResidentMemoryCountsTouchedPages) {
   EXPECT_GE(desktop::residentKiB(getpid()) - before, 32 << 10);
   EXPECT_EQ(1, block.back());
   EXPECT_EQ(-1, desktop::residentKiB(-1));
+}
+
+// Pixels read point by point are those of the whole window read at once,
+// colour for colour; a point off the window, or on a window that is gone,
+// has none.
+TEST(DesktopTest, PixelsReadPointByPointAreThoseOfTheWholeWindow) {
+  desktop::Desktop screen(320, 240, "none");
+  Display* d = screen.display();
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 100, 80, 0, 0, 0x000000);
+  XMapWindow(d, w);
+  XSync(d, False);
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(d, w, &a) != 0 && a.map_state == IsViewable;
+      },
+      milliseconds(5000)));
+  GC gc = XCreateGC(d, w, 0, nullptr);
+  XSetForeground(d, gc, 0xff0000);
+  XFillRectangle(d, w, gc, 0, 0, 50, 80);
+  XSetForeground(d, gc, 0x8080ff);
+  XFillRectangle(d, w, gc, 50, 40, 50, 40);
+  XFreeGC(d, gc);
+  XSync(d, False);
+
+  const std::vector<desktop::Point> points{{0, 0},   {49, 79}, {50, 39}, {50, 40},
+                                           {99, 79}, {75, 10}, {100, 0}, {-1, 5}};
+  auto image = desktop::grab(d, w);
+  ASSERT_TRUE(image.has_value());
+  auto colours = desktop::pixelsAt(d, w, points);
+  ASSERT_EQ(points.size(), colours.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    const auto& p = points[i];
+    std::string where = "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+    if (p.x < 0 || p.x >= 100) {
+      EXPECT_FALSE(colours[i].has_value()) << where;
+      continue;
+    }
+    ASSERT_TRUE(colours[i].has_value()) << where;
+    EXPECT_EQ(scene::toString(image->at(p.x, p.y)), scene::toString(*colours[i])) << where;
+  }
+  EXPECT_EQ("(255, 0, 0)", scene::toString(*colours[0]));
+  EXPECT_EQ("(128, 128, 255)", scene::toString(*colours[3]));
+  EXPECT_EQ("(0, 0, 0)", scene::toString(*colours[5]));
+
+  XDestroyWindow(d, w);
+  XSync(d, False);
+  for (const auto& c : desktop::pixelsAt(d, w, points)) EXPECT_FALSE(c.has_value());
 }
 
 // A PNG written and read back gives the same pixels; what is not a PNG

@@ -4,7 +4,15 @@
 // program asked, or the desktop's own convention or GLUT's fallback,
 // named, so that a change either way fails.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,9 +21,11 @@
 #include "support/core.h"
 #include "support/demo.h"
 #include "support/modes.h"
+#include "support/owner.h"
 
 namespace {
 
+using desktop::milliseconds;
 using Look = modes::Look;
 
 // freeglut's full screen needs an EWMH window manager; without one it
@@ -23,16 +33,23 @@ using Look = modes::Look;
 // size from before.
 const char* const FALLBACK = "freeglut's fallback without an EWMH window manager";
 
+// A departure of kind `k`, for `why`, at `at` where the kind has a place.
+Look kind(Look::Kind k, const std::string& why, const desktop::Rect& at = {}) {
+  Look look;
+  look.kind = k;
+  look.why = why;
+  look.at = at;
+  return look;
+}
 Look at(int x, int y, int width, int height, const std::string& why) {
-  return {Look::AT, {x, y, width, height}, why};
+  return kind(Look::AT, why, {x, y, width, height});
 }
 Look screenSizedAt(int x, int y, const std::string& why) {
-  return {Look::SCREEN_SIZED, {x, y, 0, 0}, why};
+  return kind(Look::SCREEN_SIZED, why, {x, y, 0, 0});
 }
 Look restoredAt(int x, int y, const std::string& why) {
-  return {Look::RESTORED, {x, y, 0, 0}, why};
+  return kind(Look::RESTORED, why, {x, y, 0, 0});
 }
-Look kind(Look::Kind k, const std::string& why) { return {k, {}, why}; }
 
 Platform on(const std::string& desktop, Expectations expect = {}) {
   Platform p = builtProgram();
@@ -125,5 +142,160 @@ TEST(DesktopsTest, EveryWindowManagerHasARow) {
   for (const auto& m : desktop::windowManagers()) managers.push_back(m.name);
   EXPECT_EQ(managers, rows);
 }
+
+// --- Nothing of a desktop outlives the test that started it ---------------
+
+// A process as /proc shows it.
+struct Running {
+  pid_t pid = 0;
+  pid_t parent = 0;
+  std::string started;  // its start time, which tells it from a later one of the same pid
+  std::string name;
+  bool zombie = false;
+  std::vector<std::string> environment;
+};
+
+std::vector<Running> running() {
+  std::vector<Running> all;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string dir = entry.path().string();
+    std::string stat = desktop::readFile(dir + "/stat");
+    size_t close = stat.rfind(')');
+    size_t open = stat.find('(');
+    if (close == std::string::npos || open == std::string::npos) continue;
+    Running r;
+    r.pid = std::atoi(stat.c_str());
+    r.name = stat.substr(open + 1, close - open - 1);
+    std::istringstream fields(stat.substr(close + 2));
+    std::vector<std::string> field{"pid", "name"};
+    for (std::string f; fields >> f;) field.push_back(f);
+    if (field.size() < 22) continue;
+    r.zombie = field[2] == "Z" || field[2] == "X";
+    r.parent = std::atoi(field[3].c_str());
+    r.started = field[21];
+    std::istringstream environ(desktop::readFile(dir + "/environ"));
+    for (std::string e; std::getline(environ, e, '\0');) r.environment.push_back(e);
+    all.push_back(r);
+  }
+  return all;
+}
+
+// Whether its environment holds `entry`.
+bool carries(const Running& r, const std::string& entry) {
+  for (const auto& e : r.environment) {
+    if (e == entry) return true;
+  }
+  return false;
+}
+
+// The processes whose environment holds `entry`.
+std::vector<std::string> processesWith(const std::string& entry) {
+  std::vector<std::string> found;
+  for (const auto& r : running()) {
+    if (carries(r, entry)) found.push_back(std::to_string(r.pid) + " " + r.name);
+  }
+  return found;
+}
+
+// A compositor's Xwayland and session bus are its children: they go with it.
+TEST(DesktopsTest, EndsTheWindowManagersWholeSession) {
+  std::string entry;
+  {
+    desktop::Desktop screen(320, 240, "mutter-wayland");
+    entry = "XDG_RUNTIME_DIR=" + screen.runtimeDir();
+    EXPECT_LE(3u, processesWith(entry).size()) << "dbus-run-session, its bus, mutter, Xwayland";
+  }
+  EXPECT_TRUE(desktop::waitUntil([&] { return processesWith(entry).empty(); }, milliseconds(5000)))
+      << "still running: " << ::testing::PrintToString(processesWith(entry));
+}
+
+// Those of `all` that descend from `ancestor`, or whose environment holds `mark`.
+std::vector<Running> treeOf(pid_t ancestor, const std::string& mark,
+                            const std::vector<Running>& all) {
+  std::set<pid_t> tree{ancestor};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& r : all) grew |= tree.count(r.parent) > 0 && tree.insert(r.pid).second;
+  }
+  std::vector<Running> found;
+  for (const auto& r : all) {
+    if (r.pid != ancestor && !r.zombie && (tree.count(r.pid) > 0 || carries(r, mark)))
+      found.push_back(r);
+  }
+  return found;
+}
+
+// Which of `before` still run, and what else carries `mark`.
+std::vector<Running> survivors(const std::vector<Running>& before, const std::string& mark) {
+  std::vector<Running> left;
+  for (const auto& r : running()) {
+    if (r.zombie) continue;
+    bool known = false;
+    for (const auto& b : before) known |= b.pid == r.pid && b.started == r.started;
+    if (known || carries(r, mark)) left.push_back(r);
+  }
+  return left;
+}
+
+std::string names(const std::vector<Running>& processes) {
+  std::string text;
+  for (const auto& r : processes) text += " " + r.name + " (" + std::to_string(r.pid) + ")";
+  return text;
+}
+
+struct TreeCase {
+  std::string desktop;
+  std::vector<std::string> members;  // what the desktop's tree must hold, by name
+};
+void PrintTo(const TreeCase& c, std::ostream* out) { *out << c.desktop; }
+
+class TreeTest : public ::testing::TestWithParam<TreeCase> {};
+
+// A test killed half-way, by a time-out say, leaves nothing it started:
+// not the X server, the window manager, the session bus it runs in, a
+// compositor's Xwayland, or the program. The test's tree is found twice:
+// by ancestry while the test lives, and by a mark in the environment
+// every process of it inherits.
+TEST_P(TreeTest, NothingOfItOutlivesAKilledTest) {
+  const std::string mark = "SHAPES_TREE_MARK=" + std::to_string(getpid());
+  Owner owner = startOwner([&](const Ready& ready) {
+    setenv("SHAPES_TREE_MARK", std::to_string(getppid()).c_str(), 1);
+    desktop::Desktop screen(320, 240, GetParam().desktop);
+    desktop::Process child({"sleep", "600"}, screen.environment());
+    ready("up");
+  });
+  ASSERT_GT(owner.pid, 0);
+  const std::vector<Running> tree = treeOf(owner.pid, mark, running());
+  kill(owner.pid, SIGKILL);
+  waitpid(owner.pid, nullptr, 0);
+  ASSERT_EQ("up", owner.report) << "the desktop did not start";
+  std::set<std::string> seen;
+  for (const auto& r : tree) seen.insert(r.name);
+  for (const auto& name : GetParam().members) EXPECT_EQ(1u, seen.count(name)) << names(tree);
+
+  std::vector<Running> left;
+  EXPECT_TRUE(desktop::waitUntil(
+      [&] {
+        left = survivors(tree, mark);
+        return left.empty();
+      },
+      milliseconds(5000)))
+      << "still running:" << names(left);
+  for (const auto& r : left) kill(r.pid, SIGKILL);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, TreeTest,
+    ::testing::Values(TreeCase{"mutter-wayland",
+                               {"dbus-run-sessio", "dbus-daemon", "mutter", "Xwayland", "sleep"}},
+                      TreeCase{"kwin",
+                               {"Xvfb", "dbus-run-sessio", "dbus-daemon", "kwin_x11", "sleep"}}),
+    [](const ::testing::TestParamInfo<TreeCase>& info) {
+      std::string name = info.param.desktop;
+      for (char& ch : name) {
+        if (ch == '-') ch = '_';
+      }
+      return name;
+    });
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST(EscapeTest, EndsTheProcessWhereverThePointerIs) {
 
 class KeysTest : public GlutWindowTest {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(open(1024, 768, true)); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(open(1024, 768, Kind::PROGRAM)); }
 
   // The window after Down: a 500x500 client, its frame's corner at (25, 25).
   bool isWindowed() const {
@@ -140,14 +140,16 @@ TEST_P(OtherKeysTest, SpecialKeysOtherThanUpAndDownDoNothing) {
                         GLUT_KEY_CTRL_R,
                         GLUT_KEY_ALT_L,
                         GLUT_KEY_ALT_R,
-                        GLUT_KEY_SUPER_L,
-                        GLUT_KEY_SUPER_R,
                         0,
                         27,
                         -1,
                         INT_MIN,
                         INT_MAX,
                         GLUT_KEY_UP + 256};
+#ifdef GLUT_KEY_SUPER_L
+  // freeglut 3's; freeglut 2.8 (Debian 11) has no Super keys.
+  keys.insert(keys.end(), {GLUT_KEY_SUPER_L, GLUT_KEY_SUPER_R});
+#endif
   for (int f = GLUT_KEY_F1; f <= GLUT_KEY_F12; ++f) keys.push_back(f);
   for (int key : keys) handleSpecialKey(key, 10, 10);
   expectUnchangedFor(milliseconds(300));

@@ -56,7 +56,7 @@ GLint integer(GLenum which) {
 
 class RenderTest : public GlutWindowTest {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(open(2000, 1200, false)); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(open(2000, 1200, Kind::BARE)); }
 };
 
 TEST_F(RenderTest, InitRenderStateSetsTheFixedStateAndLeavesTheRestAtDefaults) {
@@ -160,6 +160,7 @@ TEST_P(FrameTest, ShapesAreWhereTheProjectionPutsThem) {
   auto [width, height] = GetParam();
   initRenderState();
   ASSERT_NO_FATAL_FAILURE(resizeTo(width, height));
+  reshapeView(width, height);
   std::vector<std::string> wrong;
   bool right = pumpUntil([&] {
     drawScene();

@@ -27,18 +27,6 @@ unsigned seed() {
   return s != nullptr ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : 20261222u;
 }
 
-// A state for desktop::waitUntilSteady: whether what `read` gives is what
-// it gave the time before.
-template <typename Read>
-std::function<bool()> unchanged(Read read) {
-  return [read, was = read()]() mutable {
-    auto now = read();
-    bool same = now == was;
-    was = now;
-    return same;
-  };
-}
-
 // Keys with no command, and none that makes code 27: no Escape, no
 // bracket (Control+[ is 27) and no 3 (Control+3 is 27). No Alt or Super
 // either: with them, openbox's own bindings would move or close the window.
@@ -158,8 +146,8 @@ TEST_F(StressTest, AStormOfResizesAndMovesEndsWithTheRightFrame) {
   // Under load the window manager carries the storm out long after it was
   // sent: the storm is over once the window has stayed as it is for a
   // second, whatever it ended in.
-  ASSERT_TRUE(desktop::waitUntilSteady(unchanged([&] { return seen(); }), milliseconds(1000),
-                                       milliseconds(60000)))
+  ASSERT_TRUE(desktop::waitUntilSteady(desktop::unchanged([&] { return seen(); }),
+                                       milliseconds(1000), milliseconds(60000)))
       << "the storm never settled: " << geometry();
 
   // Then Down, and a last resize of the window manager's.
@@ -201,7 +189,7 @@ TEST_F(StressTest, ASoakKeepsDrawingAndDoesNotGrow) {
   // Settling: the driver's threads and caches take their memory in the
   // first seconds (later on a loaded machine). Settled once resident memory
   // has held for 10 s, or after 30 s whatever it does.
-  desktop::waitUntilSteady(unchanged([&] { return desktop::residentKiB(demo->pid()); }),
+  desktop::waitUntilSteady(desktop::unchanged([&] { return desktop::residentKiB(demo->pid()); }),
                            seconds(10), seconds(30), seconds(1));
   const long settled = desktop::residentKiB(demo->pid());
   ASSERT_GT(settled, 0);

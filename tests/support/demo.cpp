@@ -19,23 +19,21 @@ Platform builtProgram() {
 }
 
 void DemoTest::start(int width, int height, std::vector<std::string> args, milliseconds patience) {
-  screen = std::make_unique<desktop::Desktop>(width, height, platform.desktop);
+  screen = std::make_unique<desktop::Desktop>(width, height, platform.desktop, platform.server);
   d = screen->display();
   const auto& command = platform.launch.command;
   args.insert(args.begin(), command.begin(), command.end());
   desktop::Streams streams{files.file("out"), files.file("err")};
   demo =
       std::make_unique<desktop::Process>(args, screen->environment(platform.launch.env), streams);
-  ASSERT_TRUE(desktop::waitUntil(
-      [&] {
-        auto w = desktop::findWindow(d, scene::TITLE);
-        if (w) window = *w;
-        return w.has_value() || !demo->running();
-      },
-      patience))
-      << "no window titled \"" << scene::TITLE
+  const std::string title = scene::expectedTitle();
+  auto found = desktop::waitForWindow(
+      d, title, [&] { return demo->running(); }, patience);
+  ASSERT_TRUE(found || !demo->running())
+      << "no window titled \"" << title
       << "\"; titles seen: " << ::testing::PrintToString(desktop::windowTitles(d));
-  ASSERT_NE(0u, window) << "the program ended: " << stderrText();
+  ASSERT_TRUE(found) << "the program ended: " << stderrText();
+  window = *found;
 }
 
 void DemoTest::TearDown() {
@@ -54,7 +52,14 @@ Rect DemoTest::frame() const { return desktop::visibleFrame(d, window).value_or(
 modes::Seen DemoTest::seen() const { return modes::see(d, window).value_or(modes::Seen{}); }
 
 modes::Context DemoTest::context(std::optional<Rect> asked, const modes::Seen& before) const {
-  return {screen->width(), screen->height(), asked, before, restored, platform.frameInset};
+  modes::Context c;
+  c.screenWidth = screen->width();
+  c.screenHeight = screen->height();
+  c.asked = asked;
+  c.before = before;
+  c.restored = restored;
+  c.inset = platform.frameInset;
+  return c;
 }
 
 bool DemoTest::looks(const modes::Look& look, const modes::Context& context) const {

@@ -59,6 +59,7 @@ struct Platform {
   std::string name;                 // names the test cases run on it
   Launch launch;                    // the program and how to start it
   std::string desktop = "openbox";  // a window manager of desktop::windowManagers()
+  desktop::ServerChoice server;     // the X server it runs on
   Expectations expect = {};         // what each step ends in there
   // What the platform itself prints on standard error; the program adds nothing.
   std::string knownStderr;

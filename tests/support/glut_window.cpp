@@ -24,14 +24,19 @@ void failIfExitingDuringATest() {
   }
 }
 
+// GLUT wants a display callback for every window; the render tests draw
+// their frames themselves.
+void drawNothing() {}
+
 }  // namespace
 
-void GlutWindowTest::open(int screenWidth, int screenHeight, bool windowManager) {
+void GlutWindowTest::open(int screenWidth, int screenHeight, Kind kind) {
   static const bool guarded = std::atexit(failIfExitingDuringATest) == 0;
   ASSERT_TRUE(guarded);
   windowTestRunning = true;
-  screen = std::make_unique<desktop::Desktop>(screenWidth, screenHeight,
-                                              windowManager ? "openbox" : "none");
+  const bool program = kind == Kind::PROGRAM;
+  screen =
+      std::make_unique<desktop::Desktop>(screenWidth, screenHeight, program ? "openbox" : "none");
   static std::vector<std::string> args;
   args = {"glut-window-test", "-display", screen->displayName()};
   std::vector<char*> argv;
@@ -41,23 +46,29 @@ void GlutWindowTest::open(int screenWidth, int screenHeight, bool windowManager)
   glutInit(&argc, argv.data());
   // Return from the loop instead of exiting when the window goes.
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
-  glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
   // Wholly on screen, where the X server can read it back.
   glutInitWindowPosition(0, 0);
-  glutWindow = glutCreateWindow(scene::TITLE);
-  if (windowManager) glutFullScreen();
-  glutDisplayFunc(drawScene);
-  glutReshapeFunc(reshapeView);
-  glutKeyboardFunc(handleKey);
-  glutSpecialFunc(handleSpecialKey);
+  const std::string title = scene::expectedTitle();
+  if (program) {
+    openWindow();
+    glutWindow = glutGetWindow();
+  } else {
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
+    glutWindow = glutCreateWindow(title.c_str());
+    glutDisplayFunc(drawNothing);
+  }
 
   Display* d = screen->display();
-  ASSERT_TRUE(pumpUntil([&] {
-    auto w = desktop::findWindow(d, scene::TITLE);
-    if (w) window = *w;
-    return w.has_value();
-  })) << "the window never appeared";
-  if (windowManager) {
+  auto found = desktop::waitForWindow(
+      d, title,
+      [] {
+        glutMainLoopEvent();
+        return true;
+      },
+      desktop::milliseconds(10000), desktop::milliseconds(2));
+  ASSERT_TRUE(found) << "the window never appeared";
+  window = *found;
+  if (program) {
     ASSERT_TRUE(pumpUntil([&] { return fullScreen() && isScreenSized(); }))
         << "not full screen: " << desktop::toString(client());
   }

@@ -1,6 +1,6 @@
-// A GLUT window inside the test process, on a virtual desktop of its own,
-// wired as the program wires it, so that the callbacks run against a real
-// window and a real OpenGL context.
+// A GLUT window inside the test process, on a virtual desktop of its own:
+// the program's own window, or a bare one, so that the callbacks run
+// against a real window and a real OpenGL context.
 #ifndef SHAPES_TESTS_SUPPORT_GLUT_WINDOW_H
 #define SHAPES_TESTS_SUPPORT_GLUT_WINDOW_H
 
@@ -13,9 +13,14 @@
 
 class GlutWindowTest : public ::testing::Test {
  protected:
-  // Starts the desktop and GLUT on it, and opens the window. With a window
-  // manager the window is made full screen and this waits until it is.
-  void open(int screenWidth, int screenHeight, bool windowManager);
+  // Which window a test opens.
+  enum class Kind {
+    PROGRAM,  // the program's own, under openbox, waited for until it is full screen
+    BARE,     // a window of the program's title with none of its callbacks and a fresh
+              // context, on a desktop with no window manager
+  };
+  // Starts the desktop and GLUT on it, and opens the window.
+  void open(int screenWidth, int screenHeight, Kind kind);
   void TearDown() override;
 
   // Runs GLUT's event processing until `done` holds or `timeout` passes.

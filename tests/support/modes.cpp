@@ -6,13 +6,16 @@ namespace modes {
 
 bool isFixedWindow(Display* display, Window window) {
   auto now = see(display, window);
-  Context down{0, 0, desktop::Rect{25, 25, 500, 500}, {}, {}, std::nullopt};
+  Context down;
+  down.asked = desktop::Rect{25, 25, 500, 500};
   return now && matches(*now, Look{}, down);
 }
 
 bool isFullScreenOf(Display* display, Window window, int width, int height) {
   auto now = see(display, window);
-  Context up{width, height, std::nullopt, {}, {}, std::nullopt};
+  Context up;
+  up.screenWidth = width;
+  up.screenHeight = height;
   return now && matches(*now, Look{}, up);
 }
 

@@ -55,9 +55,11 @@ struct Look {
 std::string describe(const Look& look);
 
 // What a step asked for and what was there before it.
+// Its fields are set by name: a field added here takes its default
+// wherever a context does not set it.
 struct Context {
-  int screenWidth;
-  int screenHeight;
+  int screenWidth = 0;
+  int screenHeight = 0;
   std::optional<desktop::Rect> asked;  // the corner and client size asked for; none: full screen
   Seen before;                         // the window before the step
   desktop::Rect restored;              // the client's size when it last went full screen
