@@ -24,14 +24,6 @@ namespace {
 
 using desktop::milliseconds;
 
-// Gone, or a zombie that no longer runs.
-bool ended(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string pidField, name, state;
-  if (!(stat >> pidField >> name >> state)) return true;
-  return state == "Z" || state == "X";
-}
-
 // Tests run side by side, and another test's X server may take a display
 // number as soon as it is free: a server is told apart by a mark on its
 // root window.

@@ -11,11 +11,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/chroot.sh"
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$here/check.sh"
 
 [ $# -eq 3 ] || fail "usage: distros_test.sh RELEASE SOURCE CACHE"
 release=$1 source=$2 cache=$3

@@ -15,11 +15,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/chroot.sh"
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$here/check.sh"
 
 # Fails unless the lines of "$1" are exactly those of "$2" ("$3" names them).
 same_lines() {

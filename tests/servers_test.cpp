@@ -177,14 +177,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The servers themselves --------------------------------------------------
 
-// Gone, or a zombie that no longer runs.
-bool ended(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string pidField, name, state;
-  if (!(stat >> pidField >> name >> state)) return true;
-  return state == "Z" || state == "X";
-}
-
 // `pids` and every process under them.
 std::set<pid_t> treeOf(const std::vector<pid_t>& pids) {
   std::set<pid_t> tree(pids.begin(), pids.end());

@@ -11,11 +11,8 @@
 #   windows_files_test.sh prefix-remakes SOURCE
 #       and makes again one it made (runs Wine; WINE and WINESERVER as for the script)
 set -euo pipefail
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/check.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -190,8 +190,24 @@ async function ownXServer(children) {
 }
 
 // A virtual desktop: our own X server, and openbox, ready once openbox has
-// set _NET_SUPPORTING_WM_CHECK. { display, close() }.
+// set _NET_SUPPORTING_WM_CHECK. { display, close() }. On a loaded machine
+// openbox has been seen to end at once with status 1 and no word (cause
+// not found): a desktop whose openbox ends before it announces itself is
+// made again, up to three times.
 async function virtualDesktop() {
+  const failures = [];
+  for (let attempt = 1; attempt <= 3; attempt++) {
+    const made = await tryVirtualDesktop();
+    if (made.desktop) return made.desktop;
+    failures.push(made.failure);
+    if (!made.ended) break;
+  }
+  throw new Error(`no window manager: ${failures.join('; then ')}`);
+}
+
+// One try: { desktop } or { failure, ended }, where `ended` says that
+// openbox ended by itself.
+async function tryVirtualDesktop() {
   const children = [];
   const close = async () => {
     for (const child of [...children].reverse()) await end(child);
@@ -212,8 +228,9 @@ async function virtualDesktop() {
   children.push(openbox);
   let said = '';
   openbox.stderr.on('data', (d) => (said += d));
+  const gone = (child) => child.exitCode !== null || child.signalCode !== null;
   const managed = await waitFor(async () => {
-    if (openbox.exitCode !== null) return false;
+    if (gone(openbox)) return true;
     try {
       const { stdout } = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'],
         { env, timeout: 5000 });
@@ -222,12 +239,12 @@ async function virtualDesktop() {
       return false;
     }
   }, 30000, 100);
-  if (!managed) {
-    const status = openbox.exitCode ?? openbox.signalCode ?? 'running';
-    await close();
-    throw new Error(`no window manager on ${display} (openbox: ${status}; ${said.trim()})`);
-  }
-  return { display, close };
+  if (managed && !gone(openbox)) return { desktop: { display, close } };
+  const status = (child) => child.exitCode ?? child.signalCode ?? 'running';
+  const failure = `on ${display}, openbox ${status(openbox)} (${said.trim()}), ` +
+    `Xvfb ${status(server.xvfb)}`;
+  await close();
+  return { failure, ended: gone(openbox) };
 }
 
 // ---- Chromium and Firefox, through puppeteer-core ----

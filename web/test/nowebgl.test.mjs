@@ -10,7 +10,10 @@ const NEEDS = 'This page needs WebGL, which this browser has turned off or does 
 const NO_SWITCH = !ENGINE.canDisableWebGL && 'this browser is not started without WebGL here';
 
 let session;
-before(async () => (session = await start({ webgl: false })));
+// An engine that skips the case starts nothing.
+before(async () => {
+  if (!NO_SWITCH) session = await start({ webgl: false });
+});
 after(() => session?.close());
 
 test('without WebGL the page says it needs it, and the keys do nothing', { skip: NO_SWITCH },

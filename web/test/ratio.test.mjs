@@ -14,7 +14,10 @@ const NO_CHANGE = NO_RATIO ||
   (!ENGINE.announcesRatio && 'this browser\'s emulated ratio changes without telling the page');
 
 let session;
-before(async () => (session = await start()));
+// An engine that skips every case here starts nothing.
+before(async () => {
+  if (!NO_RATIO) session = await start();
+});
 after(() => session?.close());
 
 for (const ratio of [1, 2, 3]) {
