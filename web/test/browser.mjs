@@ -158,93 +158,36 @@ async function end(child) {
   for (const stream of child.stdio) stream?.destroy();
 }
 
-// Xvfb on a display it chose itself, with a screen size of its own. An X
-// server in another mount namespace (a chroot) can hold the same display
-// number, and clients reach that one through the abstract socket: a server
-// that does not answer with our size is not ours, and is kept until one
-// is. { xvfb, display, env }.
-async function ownXServer(children) {
-  const width = 1280 + 2 * Math.floor(Math.random() * 64);
-  const height = 1024;
-  for (let attempt = 1; attempt <= 8; attempt++) {
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`,
-      '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
-    children.push(xvfb);
-    let stderr = '';
-    xvfb.stderr.on('data', (d) => (stderr += d));
-    const number = await new Promise((resolve, reject) => {
-      let text = '';
-      xvfb.stdio[3].on('data', (d) => {
-        text += d;
-        if (text.includes('\n')) resolve(text.trim());
-      });
-      xvfb.once('exit', () => reject(new Error(`Xvfb ended: ${stderr}`)));
-    });
-    const env = { ...process.env, DISPLAY: `:${number}` };
-    const { stdout } = await run('xdpyinfo', [], { env, timeout: 10000 }).catch(() => ({ stdout: '' }));
-    if (stdout.includes(`dimensions:    ${width}x${height} pixels`)) {
-      return { xvfb, display: `:${number}`, env };
-    }
-  }
-  throw new Error('no X server of our own: every display Xvfb took answered as another server');
-}
-
-// A virtual desktop: our own X server, and openbox, ready once openbox has
-// set _NET_SUPPORTING_WM_CHECK. { display, close() }. On a loaded machine
-// openbox has been seen to end at once with status 1 and no word (cause
-// not found): a desktop whose openbox ends before it announces itself is
-// made again, up to three times.
+// A virtual desktop of the harness's (shapes-desktop, SHAPES_DESKTOP): its
+// own X server with openbox, ready to take windows in, and ended with all
+// it started when close() is called or this process goes.
+// { env, close() }.
 async function virtualDesktop() {
-  const failures = [];
-  for (let attempt = 1; attempt <= 3; attempt++) {
-    const made = await tryVirtualDesktop();
-    if (made.desktop) return made.desktop;
-    failures.push(made.failure);
-    if (!made.ended) break;
-  }
-  throw new Error(`no window manager: ${failures.join('; then ')}`);
-}
-
-// One try: { desktop } or { failure, ended }, where `ended` says that
-// openbox ended by itself.
-async function tryVirtualDesktop() {
-  const children = [];
-  const close = async () => {
-    for (const child of [...children].reverse()) await end(child);
-  };
-  process.once('exit', () => children.forEach((c) => c.kill('SIGKILL')));
-  let server;
-  try {
-    server = await ownXServer(children);
-  } catch (e) {
-    await close();
-    throw e;
-  }
-  // The servers that were not ours go.
-  for (const child of children.filter((c) => c !== server.xvfb)) await end(child);
-  children.splice(0, children.length, server.xvfb);
-  const { display, env } = server;
-  const openbox = spawn('openbox', ['--sm-disable'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
-  children.push(openbox);
+  const holder = spawn(required('SHAPES_DESKTOP'), ['--size', '1280x1024'],
+    { stdio: ['pipe', 'pipe', 'pipe'] });
+  process.once('exit', () => holder.kill('SIGKILL'));
   let said = '';
-  openbox.stderr.on('data', (d) => (said += d));
-  const gone = (child) => child.exitCode !== null || child.signalCode !== null;
-  const managed = await waitFor(async () => {
-    if (gone(openbox)) return true;
-    try {
-      const { stdout } = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'],
-        { env, timeout: 5000 });
-      return /window id/.test(stdout);
-    } catch {
-      return false;
-    }
-  }, 30000, 100);
-  if (managed && !gone(openbox)) return { desktop: { display, close } };
-  const status = (child) => child.exitCode ?? child.signalCode ?? 'running';
-  const failure = `on ${display}, openbox ${status(openbox)} (${said.trim()}), ` +
-    `Xvfb ${status(server.xvfb)}`;
-  await close();
-  return { failure, ended: gone(openbox) };
+  holder.stderr.on('data', (d) => (said += d));
+  const lines = await new Promise((resolve, reject) => {
+    let text = '';
+    holder.stdout.on('data', (d) => {
+      text += d;
+      if (text.includes('\n\n')) resolve(text.split('\n\n')[0].split('\n'));
+    });
+    holder.once('exit', (code, signal) =>
+      reject(new Error(`no virtual desktop (${code ?? signal}): ${said.trim()}`)));
+  });
+  const env = Object.fromEntries(lines.map((l) => [l.slice(0, l.indexOf('=')),
+    l.slice(l.indexOf('=') + 1)]));
+  const close = async () => {
+    if (holder.exitCode !== null || holder.signalCode !== null) return;
+    const gone = new Promise((done) => holder.once('exit', done));
+    holder.stdin.end();
+    const timer = setTimeout(() => holder.kill('SIGKILL'), 10000);
+    await gone;
+    clearTimeout(timer);
+  };
+  return { env, close };
 }
 
 // ---- Chromium and Firefox, through puppeteer-core ----
@@ -256,7 +199,7 @@ async function launchPuppeteer(desktop, { webgl }) {
       executablePath: process.env.SHAPES_FIREFOX || '/usr/bin/firefox-esr',
       headless: false,
       args: [`--width=${WINDOW.width + 100}`, `--height=${WINDOW.height + 200}`],
-      env: { ...process.env, DISPLAY: desktop.display, MOZ_CRASHREPORTER_DISABLE: '1' },
+      env: { ...process.env, ...desktop.env, MOZ_CRASHREPORTER_DISABLE: '1' },
       defaultViewport: WINDOW,
       extraPrefsFirefox: {
         // Full screen without the animation and the notice that covers the
@@ -386,7 +329,7 @@ const WEBDRIVER_KEYS = {
 async function launchWebKit(desktop) {
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`],
-    { env: { ...process.env, DISPLAY: desktop.display }, stdio: 'ignore' });
+    { env: { ...process.env, ...desktop.env }, stdio: 'ignore' });
   process.once('exit', () => driver.kill('SIGKILL'));
   const base = `http://127.0.0.1:${port}`;
   const call = async (method, path, body) => {
