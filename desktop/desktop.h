@@ -8,6 +8,7 @@
 #ifndef SHAPES_DESKTOP_DESKTOP_H
 #define SHAPES_DESKTOP_DESKTOP_H
 
+#include "desktop/command.h"   // the harness's commands' shared options
 #include "desktop/input.h"     // keys, moves, resizes, closing
 #include "desktop/managers.h"  // the window managers and how each starts
 #include "desktop/pixels.h"    // a window's pixels, frames, PNG files

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/command.h"
 #include "desktop/pixels.h"
 #include "desktop/scene.h"
 
@@ -18,12 +19,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   int width = 0;
   int height = 0;
-  if (args.size() >= 2 && args[0] == "--size") {
-    if (std::sscanf(args[1].c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
-      std::fprintf(stderr, "shapes-scene-check: --size wants WIDTHxHEIGHT\n");
-      return 2;
-    }
-    args.erase(args.begin(), args.begin() + 2);
+  if (!desktop::takeSizeOption(args, width, height)) {
+    std::fprintf(stderr, "shapes-scene-check: --size wants WIDTHxHEIGHT\n");
+    return 2;
   }
   if (args.empty()) {
     std::fprintf(stderr, "usage: shapes-scene-check [--size WxH] PNG...\n");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/command.h"
 #include "desktop/desktop.h"
 
 using desktop::milliseconds;
@@ -50,12 +51,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   int width = 1024;
   int height = 768;
-  if (args.size() >= 2 && args[0] == "--size") {
-    if (std::sscanf(args[1].c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
-      return fail("--size wants WIDTHxHEIGHT");
-    }
-    args.erase(args.begin(), args.begin() + 2);
-  }
+  if (!desktop::takeSizeOption(args, width, height)) return fail("--size wants WIDTHxHEIGHT");
   if (args.size() < 2) return fail("usage: shapes-snapshot [--size WxH] PNG PROGRAM [ARGUMENT...]");
   try {
     return run(width, height, args[0], std::vector<std::string>(args.begin() + 1, args.end()));

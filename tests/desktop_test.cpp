@@ -175,6 +175,34 @@ TEST(DesktopTest, PixelsReadPointByPointAreThoseOfTheWholeWindow) {
   for (const auto& c : desktop::pixelsAt(d, w, points)) EXPECT_FALSE(c.has_value());
 }
 
+// The commands' --size: taken off the front when it is a positive size,
+// refused otherwise with everything left as it was.
+TEST(DesktopTest, SizeOptionIsTakenOnlyWhenItIsASize) {
+  struct Case {
+    std::vector<std::string> args;
+    bool taken;
+    std::vector<std::string> left;
+    int width, height;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--size", "640x480", "a.png"}, true, {"a.png"}, 640, 480},
+           {{"a.png"}, true, {"a.png"}, 7, 9},
+           {{}, true, {}, 7, 9},
+           {{"--size", "0x480"}, false, {"--size", "0x480"}, 7, 9},
+           {{"--size", "640x-1"}, false, {"--size", "640x-1"}, 7, 9},
+           {{"--size", "big"}, false, {"--size", "big"}, 7, 9},
+           {{"--size"}, false, {"--size"}, 7, 9},
+       }) {
+    std::vector<std::string> args = c.args;
+    int width = 7, height = 9;
+    EXPECT_EQ(desktop::takeSizeOption(args, width, height), c.taken)
+        << ::testing::PrintToString(c.args);
+    EXPECT_EQ(args, c.left) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(width, c.width) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(height, c.height) << ::testing::PrintToString(c.args);
+  }
+}
+
 // A PNG written and read back gives the same pixels; what is not a PNG
 // reads as nothing.
 TEST(DesktopTest, PngRoundTripAndWhatIsNotOne) {
