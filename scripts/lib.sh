@@ -34,12 +34,13 @@ WINDOWS_TEST_PACKAGES=(wine64 icoutils)
 # Packing the program: CPack's Debian generator computes the dependencies
 # with dpkg-shlibdeps and tells binaries apart with file.
 PACKAGE_PACKAGES=(dpkg-dev file)
-# The package tests on top of those: lintian judges the Debian package, and
-# debootstrap makes the clean Debian systems it is installed on.
-PACKAGE_TEST_PACKAGES=(lintian debootstrap)
+# The package tests on top of those: lintian judges the Debian package,
+# debootstrap makes the clean Debian systems it is installed on, and git
+# tells the source tree's files from build and npm trees.
+PACKAGE_TEST_PACKAGES=(lintian debootstrap git)
 # The distros tests: debootstrap makes a Debian 11, 12 and 13 to build the
-# program from source on.
-DISTROS_PACKAGES=(debootstrap)
+# program from source on, and git lists the source tree copied into each.
+DISTROS_PACKAGES=(debootstrap git)
 # The second compiler the tests are built with.
 CLANG_PACKAGES=(clang)
 # The web page: Emscripten, which brings Node.js with it where none is
