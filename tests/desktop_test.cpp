@@ -19,6 +19,7 @@
 #include "desktop/desktop.h"
 #include "desktop/x11.h"
 #include "support/owner.h"
+#include "support/processes.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "support/demo.h"
 #include "support/modes.h"
 #include "support/owner.h"
+#include "support/processes.h"
 
 namespace {
 
@@ -145,49 +146,6 @@ TEST(DesktopsTest, EveryWindowManagerHasARow) {
 
 // --- Nothing of a desktop outlives the test that started it ---------------
 
-// A process as /proc shows it.
-struct Running {
-  pid_t pid = 0;
-  pid_t parent = 0;
-  std::string started;  // its start time, which tells it from a later one of the same pid
-  std::string name;
-  bool zombie = false;
-  std::vector<std::string> environment;
-};
-
-std::vector<Running> running() {
-  std::vector<Running> all;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string dir = entry.path().string();
-    std::string stat = desktop::readFile(dir + "/stat");
-    size_t close = stat.rfind(')');
-    size_t open = stat.find('(');
-    if (close == std::string::npos || open == std::string::npos) continue;
-    Running r;
-    r.pid = std::atoi(stat.c_str());
-    r.name = stat.substr(open + 1, close - open - 1);
-    std::istringstream fields(stat.substr(close + 2));
-    std::vector<std::string> field{"pid", "name"};
-    for (std::string f; fields >> f;) field.push_back(f);
-    if (field.size() < 22) continue;
-    r.zombie = field[2] == "Z" || field[2] == "X";
-    r.parent = std::atoi(field[3].c_str());
-    r.started = field[21];
-    std::istringstream environ(desktop::readFile(dir + "/environ"));
-    for (std::string e; std::getline(environ, e, '\0');) r.environment.push_back(e);
-    all.push_back(r);
-  }
-  return all;
-}
-
-// Whether its environment holds `entry`.
-bool carries(const Running& r, const std::string& entry) {
-  for (const auto& e : r.environment) {
-    if (e == entry) return true;
-  }
-  return false;
-}
-
 // The processes whose environment holds `entry`.
 std::vector<std::string> processesWith(const std::string& entry) {
   std::vector<std::string> found;
@@ -212,11 +170,7 @@ TEST(DesktopsTest, EndsTheWindowManagersWholeSession) {
 // Those of `all` that descend from `ancestor`, or whose environment holds `mark`.
 std::vector<Running> treeOf(pid_t ancestor, const std::string& mark,
                             const std::vector<Running>& all) {
-  std::set<pid_t> tree{ancestor};
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const auto& r : all) grew |= tree.count(r.parent) > 0 && tree.insert(r.pid).second;
-  }
+  const std::set<pid_t> tree = descendants({ancestor}, all);
   std::vector<Running> found;
   for (const auto& r : all) {
     if (r.pid != ancestor && !r.zombie && (tree.count(r.pid) > 0 || carries(r, mark)))

@@ -30,6 +30,7 @@
 #include "support/core.h"
 #include "support/demo.h"
 #include "support/owner.h"
+#include "support/processes.h"
 
 namespace desktop {
 void PrintTo(const ServerChoice& s, std::ostream* out);
@@ -179,22 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // `pids` and every process under them.
 std::set<pid_t> treeOf(const std::vector<pid_t>& pids) {
-  std::set<pid_t> tree(pids.begin(), pids.end());
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const auto& p : std::filesystem::directory_iterator("/proc")) {
-      std::ifstream stat(p.path() / "stat");
-      std::string line;
-      if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
-      std::istringstream rest(line.substr(line.rfind(')') + 2));
-      std::string state;
-      pid_t parent = 0;
-      rest >> state >> parent;
-      pid_t pid = std::atoi(p.path().filename().c_str());
-      if (tree.count(parent) != 0 && tree.insert(pid).second) grew = true;
-    }
-  }
-  return tree;
+  return descendants({pids.begin(), pids.end()}, running());
 }
 
 class ServerTest : public ::testing::TestWithParam<ServerChoice> {};

@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -53,15 +52,6 @@ inline Owner startOwner(const std::function<void(const Ready& ready)>& start) {
   close(fds[0]);
   if (!owner.report.empty() && owner.report.back() == '\n') owner.report.pop_back();
   return owner;
-}
-
-// Whether the process `pid` has gone, or is a zombie that no longer runs:
-// what the owner started, once the owner is killed.
-inline bool ended(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string pidField, name, state;
-  if (!(stat >> pidField >> name >> state)) return true;
-  return state == "Z" || state == "X";
 }
 
 #endif
