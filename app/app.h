@@ -3,13 +3,15 @@
 #ifndef SHAPES_APP_APP_H
 #define SHAPES_APP_APP_H
 
-// Opens /dev/null on any of the standard streams that the process was
-// started without, before anything else can take their descriptors.
+// On X11, opens /dev/null on any of the standard streams that the process
+// was started without, before the X connection can take its descriptor.
+// Elsewhere it does nothing.
 void keepStandardStreamsOpen();
 
-// Ends the program with status 2 and a one-line message on a -geometry that
-// GLUT would mishandle (no value, not a geometry, no area, larger than the
-// renderer draws); gives a position without a size GLUT's default size.
+// On X11, ends the program with status 2 and a one-line message on a
+// -geometry that GLUT would mishandle (no value, not a geometry, no area,
+// larger than the renderer draws), and gives a position without a size
+// GLUT's default size. Elsewhere (Windows, the browser) it does nothing.
 void checkGlutOptions(int argc, char** argv);
 
 // Opens the one window, titled and double-buffered RGB, asks for full

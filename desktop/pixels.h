@@ -40,9 +40,9 @@ struct Point {
   int x = 0;
   int y = 0;
 };
-// The colours of a window at `points`, each read from the X server by
-// itself and scaled as grab scales them: a few pixels' work where grab
-// converts every pixel. None for a point that cannot be read (off the
+// The colours of a window at `points` alone, read in one request and
+// scaled as grab scales them: a few pixels' work where grab converts every
+// pixel. None for a point that cannot be read (off the
 // window, or the window gone). With `bits`, also how many bits each
 // channel of the window's visual has.
 std::vector<std::optional<Rgb>> pixelsAt(Display* display, Window window,

@@ -55,7 +55,7 @@ std::vector<std::string> mismatches(const desktop::Image& image, Content content
 
 // The probes that `window`'s pixels get wrong for a `width` by `height`
 // frame showing `content`, within the tolerance of the window's channel
-// bits, each probe's pixel read by itself rather than the whole frame: the
+// bits, reading only the probes' pixels rather than the whole frame: the
 // cheap look a poll takes. Pixels that cannot be read count as wrong.
 std::vector<std::string> probeMismatches(Display* display, Window window, int width, int height,
                                          Content content = Content::SCENE);
