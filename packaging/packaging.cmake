@@ -12,8 +12,11 @@
 
 # The newest release in CHANGELOG: its version must be the project's, and
 # its date dates the manual page and the Debian changelog.
-file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG shapes_releases
-     REGEX "^[0-9][0-9.]* \\([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]( [0-9][0-9]:[0-9][0-9])?\\)$")
+# A release's line: its version (1), year (2), month (3), day (4) and,
+# where the day has two, time (6).
+set(SHAPES_RELEASE_LINE
+    "^([0-9][0-9.]*) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])( ([0-9][0-9]:[0-9][0-9]))?\\)$")
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG shapes_releases REGEX "${SHAPES_RELEASE_LINE}")
 list(GET shapes_releases 0 shapes_newest)
 string(REGEX REPLACE " .*" "" shapes_newest_version "${shapes_newest}")
 string(REGEX REPLACE ".*\\(([0-9-]*).*\\)" "\\1" SHAPES_RELEASE_DATE "${shapes_newest}")
@@ -23,14 +26,14 @@ if(NOT shapes_newest_version STREQUAL PROJECT_VERSION)
 endif()
 
 set(SHAPES_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/shapes-demo)
+set(licence_name LICENSE)
 if(WIN32)
   # Beside the program, where a Windows user looks; .txt opens in Notepad.
   set(SHAPES_DOC_DIR ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${SHAPES_DOC_DIR}
-          RENAME LICENSE.txt COMPONENT licence)
-else()
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${SHAPES_DOC_DIR} COMPONENT licence)
+  set(licence_name LICENSE.txt)
 endif()
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${SHAPES_DOC_DIR}
+        RENAME ${licence_name} COMPONENT licence)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${SHAPES_DOC_DIR})
 
 # Files compressed as Debian wants them (gzip -9n: no name, no time stamp),

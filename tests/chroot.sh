@@ -71,13 +71,6 @@ chroot_run() {
     ' chroot-run "$root" "$archives" "$@" </dev/null
 }
 
-# Installs Debian packages "$@" in the chroot $1 (downloads kept in $2).
-chroot_install() {
-  local root=$1 archives=$2
-  shift 2
-  chroot_run "$root" "$archives" apt-get install -y -q --no-install-recommends "$@"
-}
-
 # Removes the chroot $1 made by chroot_make. Nothing is mounted in it
 # outside a chroot_run, so only its files go.
 chroot_remove() {

@@ -46,7 +46,7 @@ case "$1" in
     # Version information: the strings, and the fixed version numbers.
     wrestool -x --raw --type=16 "$exe" >"$work/version.res"
     strings -el -n 1 "$work/version.res" >"$work/strings"
-    copyright=$(sed -n 's/^Copyright /Copyright /p' "$source/LICENSE")
+    copyright=$(grep '^Copyright ' "$source/LICENSE")
     while IFS='|' read -r key expected; do
       actual=$(version_value "$key")
       [ "$actual" = "$expected" ] || fail "$key is '$actual', not '$expected'"
@@ -66,7 +66,8 @@ EOF
     read -r _ _ _ _ _ _ _ _ mi0 mi1 ma0 ma1 pa0 pa1 tw0 tw1 <<<"$fixed"
     numbers="$((16#$ma1$ma0)).$((16#$mi1$mi0)).$((16#$tw1$tw0)).$((16#$pa1$pa0))"
     IFS=. read -r major minor patch tweak <<<"$version"
-    [ "$numbers" = "$major.$minor.${patch:-0}.${tweak:-0}" ] ||
+    dotted="$major.$minor.${patch:-0}.${tweak:-0}"
+    [ "$numbers" = "$dotted" ] ||
       fail "the fixed file version is $numbers, not that of $version"
 
     # The icon: the sizes Windows shows, and in the largest the program's own
@@ -87,7 +88,7 @@ EOF
     for expected in \
       '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>' \
       'level="asInvoker"' '>PerMonitorV2, PerMonitor</dpiAwareness>' '>true/pm</dpiAware>' \
-      "version=\"$major.$minor.${patch:-0}.${tweak:-0}\""; do
+      "version=\"$dotted\""; do
       grep -Fq "$expected" "$work/manifest.xml" || fail "the manifest has no $expected"
     done
     ;;

@@ -94,15 +94,13 @@ async function overNetwork(session) {
   const results = { gzipped: [], identity: [] };
   for (let run = 1; run <= runs; run++) {
     for (const coding of ['gzipped', 'identity']) {
+      const sent = [];
       const { tab, settled } = await settle(session, session.url, async (page) => {
         await page.emulateNetworkConditions(conditions);
         if (coding === 'identity') await page.setExtraHTTPHeaders({ 'Accept-Encoding': 'identity' });
-        const sent = [];
         page.on('response', (r) => sent.push(r.headers()['content-encoding'] ?? 'identity'));
-        page.shapesSent = sent;
       });
       await confirmScene(tab);
-      const sent = tab.page.shapesSent;
       const expected = coding === 'gzipped' ? 'gzip' : 'identity';
       if (!sent.length || sent.some((c) => c !== expected)) {
         throw new Error(`${coding}: the responses came ${sent.join(', ')}`);

@@ -21,7 +21,7 @@ var ShapesWindow = {
   $emscriptenGlutCreateWindow: LibraryManager.library.glutCreateWindow,
   $emscriptenGlutCreateWindow__deps: LibraryManager.library.glutCreateWindow__deps || [],
 
-  $shapesWindow__deps: ['$GLUT', '$Browser'],
+  $shapesWindow__deps: ['$GLUT'],
   $shapesWindow: {
     full: false,
     // Out of full screen: where the canvas's top-left is on the page, and

@@ -30,7 +30,6 @@ export function expectedTitle() {
 // a test can change it as a window's size would.
 export const WINDOW = { width: 1024, height: 768 };
 
-const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
 // What each engine does that the others do not.
 //   grantsFullscreen: the driver can let a page go full screen without a
@@ -147,12 +146,13 @@ function freePort() {
   });
 }
 
-// Ends a child process: asked, and made to after a second.
-async function end(child) {
+// Ends a child process: asked by `ask` (SIGTERM unless given), and made to
+// after `grace` ms.
+async function end(child, ask = () => child.kill(), grace = 1000) {
   if (child.exitCode !== null || child.signalCode !== null) return;
   const gone = new Promise((done) => child.once('exit', done));
-  child.kill();
-  const timer = setTimeout(() => child.kill('SIGKILL'), 1000);
+  ask();
+  const timer = setTimeout(() => child.kill('SIGKILL'), grace);
   await gone;
   clearTimeout(timer);
   for (const stream of child.stdio) stream?.destroy();
@@ -179,14 +179,8 @@ async function virtualDesktop() {
   });
   const env = Object.fromEntries(lines.map((l) => [l.slice(0, l.indexOf('=')),
     l.slice(l.indexOf('=') + 1)]));
-  const close = async () => {
-    if (holder.exitCode !== null || holder.signalCode !== null) return;
-    const gone = new Promise((done) => holder.once('exit', done));
-    holder.stdin.end();
-    const timer = setTimeout(() => holder.kill('SIGKILL'), 10000);
-    await gone;
-    clearTimeout(timer);
-  };
+  // Its standard input closed, it ends the desktop.
+  const close = () => end(holder, () => holder.stdin.end(), 10000);
   return { env, close };
 }
 
@@ -323,12 +317,12 @@ const WEBDRIVER_KEYS = {
   Escape: '\uE00C', ArrowUp: '\uE013', ArrowDown: '\uE015', ArrowLeft: '\uE012',
   ArrowRight: '\uE014', Enter: '\uE007', Tab: '\uE004', Backspace: '\uE003', Delete: '\uE017',
   PageUp: '\uE00E', Home: '\uE011', F1: '\uE031', Shift: '\uE008', Control: '\uE009',
-  Space: ' ', Digit1: '1',
+  Digit1: '1',
 };
 
 async function launchWebKit(desktop) {
   const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`],
+  const driver = spawn(required('SHAPES_WEBKIT_DRIVER'), [`--port=${port}`],
     { env: { ...process.env, ...desktop.env }, stdio: 'ignore' });
   process.once('exit', () => driver.kill('SIGKILL'));
   const base = `http://127.0.0.1:${port}`;
@@ -377,7 +371,7 @@ async function instrumentingProxy(target) {
 async function openWebKit(session, { url }) {
   const { call } = session.browser;
   const created = await call('POST', '/session', { capabilities: { alwaysMatch: {
-    'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
+    'webkitgtk:browserOptions': { binary: required('SHAPES_MINIBROWSER'), args: ['--automation'] },
   } } });
   const sessionPath = `/session/${created.sessionId}`;
   const at = (path) => sessionPath + path;
@@ -502,7 +496,6 @@ export async function open(session, { fullscreen = false, url = session.url, rat
   return {
     ...tab,
     session,
-    ratio,
     async finish() {
       const noise = tab.collect ? await tab.collect() : tab.noise;
       assert.deepEqual(noise, [], 'the console stays clean');
