@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "desktop/desktop.h"
+#include "harness/harness.h"
 
-using desktop::milliseconds;
+using harness::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -59,15 +59,15 @@ scene::Content contentOf(const std::string& program) {
 }
 
 Figures measure(const std::string& program, int width, int height, int seconds) {
-  desktop::Desktop screen(width, height);
+  harness::VirtualDesktop screen(width, height);
   Display* d = screen.display();
-  desktop::TempDir hud;
+  harness::TempDir hud;
   auto env = screen.environment({"GALLIUM_HUD=fps", "GALLIUM_HUD_VISIBLE=false",
                                  "GALLIUM_HUD_PERIOD=0.5", "GALLIUM_HUD_DUMP_DIR=" + hud.path()});
   auto start = Clock::now();
-  desktop::Process child({program}, env);
+  harness::Process child({program}, env);
 
-  Window window = desktop::waitForWindow(d, child, milliseconds(20000));
+  Window window = harness::waitForWindow(d, child, milliseconds(20000));
   if (window == 0) throw std::runtime_error(program + " opened no window");
   if (!scene::waitForSettledFrame(d, window, width, height, milliseconds(20000),
                                   contentOf(program))) {
@@ -77,11 +77,11 @@ Figures measure(const std::string& program, int width, int height, int seconds) 
   f.startupMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 
   std::this_thread::sleep_for(std::chrono::seconds(seconds) + milliseconds(250));
-  f.rssMiB = desktop::peakRssKiB(child.pid()) / 1024.0;
-  desktop::tapKey(d, XK_Escape);
+  f.rssMiB = harness::peakRssKiB(child.pid()) / 1024.0;
+  harness::tapKey(d, XK_Escape);
   if (!child.wait(milliseconds(20000))) throw std::runtime_error(program + " ignored Escape");
 
-  std::vector<double> rates = numbers(desktop::readFile(hud.file("fps")));
+  std::vector<double> rates = numbers(harness::readFile(hud.file("fps")));
   if (rates.size() < 3) throw std::runtime_error(program + ": too few frame-rate samples");
   rates.erase(rates.begin(), rates.begin() + 2);  // the first second
   f.fps = median(rates);

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "desktop/desktop.h"
+#include "harness/harness.h"
 
-using desktop::milliseconds;
+using harness::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -39,10 +39,10 @@ void print(const char* what, std::vector<double> us) {
 }
 
 int run(int width, int height, int polls, const std::string& program) {
-  desktop::Desktop screen(width, height);
+  harness::VirtualDesktop screen(width, height);
   Display* d = screen.display();
-  desktop::Process child({program}, screen.environment());
-  Window window = desktop::waitForWindow(d, child, milliseconds(20000));
+  harness::Process child({program}, screen.environment());
+  Window window = harness::waitForWindow(d, child, milliseconds(20000));
   if (window == 0) throw std::runtime_error(program + " opened no window");
   if (!scene::waitForSettledFrame(d, window, width, height, milliseconds(20000))) {
     throw std::runtime_error(program + " showed no settled full-screen frame");
@@ -52,7 +52,7 @@ int run(int width, int height, int polls, const std::string& program) {
     probes.push_back(
         timed([&] { return scene::probeMismatches(d, window, width, height).empty(); }));
     whole.push_back(timed([&] {
-      auto image = desktop::grab(d, window);
+      auto image = harness::grab(d, window);
       return image && scene::mismatches(*image).empty();
     }));
   }

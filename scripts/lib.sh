@@ -9,10 +9,10 @@ BUILD_PACKAGES=(g++ cmake make libgl-dev libgl1-mesa-dri libglu1-mesa-dev freegl
                 libxi-dev libxxf86vm-dev x11-utils)
 # A virtual desktop: X server, window manager, and the libraries the
 # harness drives them with.
-DESKTOP_PACKAGES=(xvfb openbox libx11-dev libxtst-dev libxdamage-dev libpng-dev)
+HARNESS_PACKAGES=(xvfb openbox libx11-dev libxtst-dev libxdamage-dev libpng-dev)
 # The tests on top of those.
 TEST_PACKAGES=(libgtest-dev valgrind)
-# The desktops the desktops tests run the program under (desktop/managers.cpp
+# The desktops the desktops tests run the program under (harness/window_managers.cpp
 # says how each starts): window managers, a session bus for those that want
 # one, MATE's settings schemas without which marco aborts, KDE's Breeze
 # decorations without which kwin draws none, and Wayland compositors with
@@ -20,7 +20,7 @@ TEST_PACKAGES=(libgtest-dev valgrind)
 DESKTOPS_PACKAGES=(xfwm4 fluxbox icewm awesome metacity marco mate-settings-daemon-common mutter
                    kwin-x11 kwin-style-breeze i3-wm twm weston xwayland dbus-daemon)
 # The X servers the servers tests run the program on besides Xvfb
-# (desktop/servers.cpp says how each starts): Xorg with the dummy video
+# (harness/x_servers.cpp says how each starts): Xorg with the dummy video
 # driver, TigerVNC's X server, Xephyr; and glxinfo, which tells the
 # renderer each gives.
 SERVERS_PACKAGES=(xserver-xorg-core xserver-xorg-video-dummy tigervnc-standalone-server
@@ -50,13 +50,13 @@ WEB_PACKAGES=(emscripten cmake make)
 # puppeteer-core.
 WEB_TEST_PACKAGES=(chromium)
 # The same tests in the other two engines, each on a virtual desktop
-# (DESKTOP_PACKAGES, and xprop from x11-utils): Firefox ESR, also driven by
+# (HARNESS_PACKAGES, and xprop from x11-utils): Firefox ESR, also driven by
 # puppeteer-core, and WebKitGTK's MiniBrowser with its WebDriver, whose
 # screenshots ImageMagick cuts to the canvas.
 WEB_ENGINES_PACKAGES=(firefox-esr webkit2gtk-driver imagemagick)
 
 # The test labels, and the package arrays each needs on top of
-# BUILD_PACKAGES, DESKTOP_PACKAGES and TEST_PACKAGES, which every test run
+# BUILD_PACKAGES, HARNESS_PACKAGES and TEST_PACKAGES, which every test run
 # installs.
 declare -A LABEL_PACKAGES=(
   [unit]=""

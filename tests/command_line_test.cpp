@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "desktop/desktop.h"
+#include "harness/harness.h"
 #include "support/demo.h"
 
 namespace {
 
-using desktop::milliseconds;
-using desktop::Rect;
+using harness::milliseconds;
+using harness::Rect;
 
 constexpr int SCREEN_WIDTH = 1024;
 constexpr int SCREEN_HEIGHT = 768;
@@ -63,51 +63,51 @@ class CommandLineTest : public ::testing::TestWithParam<CommandLine> {
   // One run of the row's command line; false once it has failed.
   void runOnce() {
     const CommandLine& c = GetParam();
-    desktop::Desktop screen(SCREEN_WIDTH, SCREEN_HEIGHT, "none");
+    harness::VirtualDesktop screen(SCREEN_WIDTH, SCREEN_HEIGHT, "none");
     Display* d = screen.display();
     XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
     XSync(d, False);
-    desktop::TempDir files;
+    harness::TempDir files;
     std::vector<std::string> args{DEMO_PROGRAM};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    desktop::Process demo(args, screen.environment(), {files.file("out"), files.file("err")});
+    harness::Process demo(args, screen.environment(), {files.file("out"), files.file("err")});
     const std::string err = files.file("err");
 
     if (c.outcome != Outcome::RUNS) {
       auto status = demo.wait(milliseconds(5000));
       ASSERT_TRUE(status.has_value()) << "still running";
-      const std::string text = desktop::readFile(err);
+      const std::string text = harness::readFile(err);
       if (c.outcome == Outcome::USAGE) {
-        EXPECT_EQ("exit 2", desktop::describeStatus(*status)) << text;
+        EXPECT_EQ("exit 2", harness::describeStatus(*status)) << text;
         EXPECT_EQ(1, std::count(text.begin(), text.end(), '\n')) << text;
         EXPECT_NE(std::string::npos, text.find("-geometry")) << text;
       } else {
-        EXPECT_EQ("exit 1", desktop::describeStatus(*status)) << text;
+        EXPECT_EQ("exit 1", harness::describeStatus(*status)) << text;
         EXPECT_NE(std::string::npos, text.find("display")) << text;
       }
       EXPECT_EQ(std::nullopt, firstCreated(d)) << "a window was made";
-      EXPECT_EQ("", desktop::readFile(files.file("out")));
+      EXPECT_EQ("", harness::readFile(files.file("out")));
       return;
     }
 
-    Window window = desktop::waitForWindow(d, demo, DEADLINE);
-    ASSERT_NE(0u, window) << "no window; " << desktop::readFile(err);
+    Window window = harness::waitForWindow(d, demo, DEADLINE);
+    ASSERT_NE(0u, window) << "no window; " << harness::readFile(err);
     auto created = firstCreated(d);
     ASSERT_TRUE(created.has_value());
     if (c.created) {
       Rect expected = *c.created;
       if (!c.positioned) expected.x = created->x, expected.y = created->y;
-      EXPECT_EQ(expected, *created) << desktop::toString(*created);
+      EXPECT_EQ(expected, *created) << harness::toString(*created);
     }
     // It still runs a while later: a window GLUT made too large for the
     // renderer crashes it within a fraction of a second.
-    EXPECT_FALSE(demo.wait(milliseconds(1000)).has_value()) << desktop::readFile(err);
-    desktop::pointAt(d, window);
-    desktop::tapKey(d, XK_Escape);
+    EXPECT_FALSE(demo.wait(milliseconds(1000)).has_value()) << harness::readFile(err);
+    harness::pointAt(d, window);
+    harness::tapKey(d, XK_Escape);
     auto status = demo.wait(DEADLINE);
     ASSERT_TRUE(status.has_value()) << "Escape did not end it";
-    EXPECT_EQ("exit 0", desktop::describeStatus(*status)) << desktop::readFile(err);
-    EXPECT_EQ("", desktop::readFile(err));
+    EXPECT_EQ("exit 0", harness::describeStatus(*status)) << harness::readFile(err);
+    EXPECT_EQ("", harness::readFile(err));
   }
 };
 
@@ -170,13 +170,13 @@ INSTANTIATE_TEST_SUITE_P(
 // connection: losing the server still ends the program with Xlib's status 1,
 // not with SIGPIPE.
 TEST(StandardStreamsTest, ClosedStandardErrorStillEndsWithStatusOneWhenTheServerGoes) {
-  desktop::Desktop screen(SCREEN_WIDTH, SCREEN_HEIGHT, "openbox");
-  desktop::Process demo({"/bin/sh", "-c", "exec \"$0\" 2>&-", DEMO_PROGRAM}, screen.environment());
-  ASSERT_NE(0u, desktop::waitForWindow(screen.display(), demo, DEADLINE));
+  harness::VirtualDesktop screen(SCREEN_WIDTH, SCREEN_HEIGHT, "openbox");
+  harness::Process demo({"/bin/sh", "-c", "exec \"$0\" 2>&-", DEMO_PROGRAM}, screen.environment());
+  ASSERT_NE(0u, harness::waitForWindow(screen.display(), demo, DEADLINE));
   screen.stopServer();
   auto status = demo.wait(DEADLINE);
   ASSERT_TRUE(status.has_value()) << "still running without its display";
-  EXPECT_EQ("exit 1", desktop::describeStatus(*status));
+  EXPECT_EQ("exit 1", harness::describeStatus(*status));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/desktop.h"
+#include "harness/harness.h"
 #include "support/core.h"
 #include "support/demo.h"
 #include "support/modes.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-using desktop::milliseconds;
+using harness::milliseconds;
 using Look = modes::Look;
 
 // freeglut's full screen needs an EWMH window manager; without one it
@@ -35,7 +35,7 @@ using Look = modes::Look;
 const char* const FALLBACK = "freeglut's fallback without an EWMH window manager";
 
 // A departure of kind `k`, for `why`, at `at` where the kind has a place.
-Look kind(Look::Kind k, const std::string& why, const desktop::Rect& at = {}) {
+Look kind(Look::Kind k, const std::string& why, const harness::Rect& at = {}) {
   Look look;
   look.kind = k;
   look.why = why;
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Desktops, CoreTest, ::testing::ValuesIn(coreCases(deskt
 TEST(DesktopsTest, EveryWindowManagerHasARow) {
   std::vector<std::string> rows, managers;
   for (const auto& p : desktops()) rows.push_back(p.desktop);
-  for (const auto& m : desktop::windowManagers()) managers.push_back(m.name);
+  for (const auto& m : harness::windowManagers()) managers.push_back(m.name);
   EXPECT_EQ(managers, rows);
 }
 
@@ -159,11 +159,11 @@ std::vector<std::string> processesWith(const std::string& entry) {
 TEST(DesktopsTest, EndsTheWindowManagersWholeSession) {
   std::string entry;
   {
-    desktop::Desktop screen(320, 240, "mutter-wayland");
+    harness::VirtualDesktop screen(320, 240, "mutter-wayland");
     entry = "XDG_RUNTIME_DIR=" + screen.runtimeDir();
     EXPECT_LE(3u, processesWith(entry).size()) << "dbus-run-session, its bus, mutter, Xwayland";
   }
-  EXPECT_TRUE(desktop::waitUntil([&] { return processesWith(entry).empty(); }, milliseconds(5000)))
+  EXPECT_TRUE(harness::waitUntil([&] { return processesWith(entry).empty(); }, milliseconds(5000)))
       << "still running: " << ::testing::PrintToString(processesWith(entry));
 }
 
@@ -214,8 +214,8 @@ TEST_P(TreeTest, NothingOfItOutlivesAKilledTest) {
   const std::string mark = "SHAPES_TREE_MARK=" + std::to_string(getpid());
   Owner owner = startOwner([&](const Ready& ready) {
     setenv("SHAPES_TREE_MARK", std::to_string(getppid()).c_str(), 1);
-    desktop::Desktop screen(320, 240, GetParam().desktop);
-    desktop::Process child({"sleep", "600"}, screen.environment());
+    harness::VirtualDesktop screen(320, 240, GetParam().desktop);
+    harness::Process child({"sleep", "600"}, screen.environment());
     ready("up");
   });
   ASSERT_GT(owner.pid, 0);
@@ -228,7 +228,7 @@ TEST_P(TreeTest, NothingOfItOutlivesAKilledTest) {
   for (const auto& name : GetParam().members) EXPECT_EQ(1u, seen.count(name)) << names(tree);
 
   std::vector<Running> left;
-  EXPECT_TRUE(desktop::waitUntil(
+  EXPECT_TRUE(harness::waitUntil(
       [&] {
         left = survivors(tree, mark);
         return left.empty();

@@ -33,7 +33,7 @@ chroot_check bash -c '
   set -e
   root=/src
   . /src/scripts/lib.sh
-  ensure_packages "${BUILD_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+  ensure_packages "${BUILD_PACKAGES[@]}" "${HARNESS_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
   cmake -S /src -B /src/build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHAPES_WERROR=ON \
     -DSHAPES_REQUIRE_ALL=ON >/dev/null
   if ! cmake --build /src/build/test --parallel "$1" --target tests-unit tests-e2e \
@@ -129,7 +129,7 @@ else
   echo "$release: scripts/run needs presets, which CMake $cmake_version lacks; built by hand"
   chroot_check sh -c 'cd /src &&
     cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-      -DSHAPES_DESKTOP=ON >/dev/null &&
+      -DSHAPES_HARNESS=ON >/dev/null &&
     cmake --build build/release --parallel >/dev/null &&
     build/release/shapes-snapshot build/screenshot.png build/release/shapes-demo' ||
     fail "the Release build and its snapshot failed on $release"

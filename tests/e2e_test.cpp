@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "desktop/desktop.h"
-#include "desktop/scene.h"
+#include "harness/harness.h"
+#include "harness/scene.h"
 #include "support/core.h"
 #include "support/demo.h"
 
 namespace {
 
-using desktop::milliseconds;
-using desktop::Rect;
+using harness::milliseconds;
+using harness::Rect;
 
 // --- The core cases, on Linux under openbox ---------------------------------
 
@@ -34,11 +34,11 @@ INSTANTIATE_TEST_SUITE_P(Linux, CoreTest, ::testing::ValuesIn(coreCases({builtPr
 TEST_F(DemoTest, KeepsDrawingFramesWithoutAnyInput) {
   ASSERT_NO_FATAL_FAILURE(start(640, 480));
   ASSERT_NO_FATAL_FAILURE(expectFull());
-  desktop::FrameCounter frames(d, window);
+  harness::FrameCounter frames(d, window);
   // Two spans one after the other: the frames do not stop after a while.
   for (int span = 0; span < 2; ++span) {
     long before = frames.count();
-    EXPECT_TRUE(desktop::waitUntil([&] { return frames.count() >= before + 20; }, DEADLINE))
+    EXPECT_TRUE(harness::waitUntil([&] { return frames.count() >= before + 20; }, DEADLINE))
         << "only " << frames.count() - before << " frames in span " << span;
   }
 }
@@ -79,9 +79,9 @@ TEST_P(EscapeTest, EndsTheProgramWithStatusZero) {
     ASSERT_NO_FATAL_FAILURE(key(XK_Down));
     ASSERT_NO_FATAL_FAILURE(expectWindowed());
   }
-  for (auto m : c.modifiers) ASSERT_TRUE(desktop::sendKey(d, m, true));
+  for (auto m : c.modifiers) ASSERT_TRUE(harness::sendKey(d, m, true));
   ASSERT_NO_FATAL_FAILURE(key(c.keysym));
-  for (auto m : c.modifiers) desktop::sendKey(d, m, false);
+  for (auto m : c.modifiers) harness::sendKey(d, m, false);
   expectExitStatus(0);
 }
 
@@ -134,15 +134,15 @@ TEST_P(OtherKeysTest, LeaveTheProgramRunningAndTheWindowAsItWas) {
   }
   std::vector<unsigned long> unmapped;
   for (const Press& p : nonCommandKeys()) {
-    for (auto m : p.modifiers) desktop::sendKey(d, m, true);
-    if (!desktop::sendKey(d, p.keysym, true)) unmapped.push_back(p.keysym);
-    desktop::sendKey(d, p.keysym, false);
-    for (auto m : p.modifiers) desktop::sendKey(d, m, false);
+    for (auto m : p.modifiers) harness::sendKey(d, m, true);
+    if (!harness::sendKey(d, p.keysym, true)) unmapped.push_back(p.keysym);
+    harness::sendKey(d, p.keysym, false);
+    for (auto m : p.modifiers) harness::sendKey(d, m, false);
   }
   EXPECT_TRUE(unmapped.empty()) << "keysyms with no key: " << ::testing::PrintToString(unmapped);
   auto state = [&] { return windowed ? isWindowed() : isFull(); };
   ASSERT_NO_FATAL_FAILURE(expectState(state, windowed ? "500x500 at (25, 25)" : "full screen"));
-  EXPECT_FALSE(desktop::waitUntil([&] { return !demo->running() || !state(); }, milliseconds(500)))
+  EXPECT_FALSE(harness::waitUntil([&] { return !demo->running() || !state(); }, milliseconds(500)))
       << "the program ended or the window changed: " << geometry();
   expectScene();
 }
@@ -194,16 +194,16 @@ class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
 
 // GLUT reports it and ends the process at once with a failing status.
 TEST_P(NoDisplayTest, GlutSaysSoAndTheProgramEndsAtOnce) {
-  desktop::TempDir files;
+  harness::TempDir files;
   std::vector<std::string> args{DEMO_PROGRAM};
   args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-  desktop::Process demo(args, GetParam().env, {files.file("out"), files.file("err")});
+  harness::Process demo(args, GetParam().env, {files.file("out"), files.file("err")});
   auto status = demo.wait(milliseconds(10000));
   ASSERT_TRUE(status.has_value()) << "still running";
-  EXPECT_NE("exit 0", desktop::describeStatus(*status));
-  EXPECT_NE(std::string::npos, desktop::readFile(files.file("err")).find("display"))
-      << desktop::readFile(files.file("err"));
-  EXPECT_EQ("", desktop::readFile(files.file("out")));
+  EXPECT_NE("exit 0", harness::describeStatus(*status));
+  EXPECT_NE(std::string::npos, harness::readFile(files.file("err")).find("display"))
+      << harness::readFile(files.file("err"));
+  EXPECT_EQ("", harness::readFile(files.file("out")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -219,7 +219,7 @@ TEST_F(DemoTest, EndsWhenTheDisplayGoesAway) {
   screen->stopServer();
   auto status = demo->wait(DEADLINE);
   ASSERT_TRUE(status.has_value()) << "still running without its display";
-  EXPECT_EQ("exit 1", desktop::describeStatus(*status));
+  EXPECT_EQ("exit 1", harness::describeStatus(*status));
   EXPECT_NE("", stderrText()) << "Xlib says why";
   quiet = false;  // what it printed was Xlib's, checked above
 }
@@ -238,18 +238,18 @@ namespace {
 TEST(SnapshotTest, SavesTheSettledSceneAndEndsTheProgramWithEscape) {
   for (int run = 1; run <= 10; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    desktop::TempDir files;
+    harness::TempDir files;
     const std::string png = files.file("shot.png");
-    desktop::Process snapshot({SHAPES_SNAPSHOT, png, DEMO_PROGRAM}, {"DISPLAY="},
+    harness::Process snapshot({SHAPES_SNAPSHOT, png, DEMO_PROGRAM}, {"DISPLAY="},
                               {files.file("out"), files.file("err")});
     auto status = snapshot.wait(milliseconds(60000));
     ASSERT_TRUE(status.has_value()) << "still running";
-    EXPECT_EQ("exit 0", desktop::describeStatus(*status)) << desktop::readFile(files.file("err"));
+    EXPECT_EQ("exit 0", harness::describeStatus(*status)) << harness::readFile(files.file("err"));
     EXPECT_EQ("screenshot: " + png + "\nexit status: exit 0\n",
-              desktop::readFile(files.file("out")));
-    EXPECT_EQ("", desktop::readFile(files.file("err")));
+              harness::readFile(files.file("out")));
+    EXPECT_EQ("", harness::readFile(files.file("err")));
 
-    auto image = desktop::readPng(png);
+    auto image = harness::readPng(png);
     ASSERT_TRUE(image.has_value()) << "no PNG at " << png;
     EXPECT_EQ(1024, image->width);
     EXPECT_EQ(768, image->height);
@@ -258,14 +258,14 @@ TEST(SnapshotTest, SavesTheSettledSceneAndEndsTheProgramWithEscape) {
 }
 
 TEST(SnapshotTest, TakesTheScreenSizeItIsGiven) {
-  desktop::TempDir files;
+  harness::TempDir files;
   const std::string png = files.file("shot.png");
-  desktop::Process snapshot({SHAPES_SNAPSHOT, "--size", "640x480", png, DEMO_PROGRAM}, {"DISPLAY="},
+  harness::Process snapshot({SHAPES_SNAPSHOT, "--size", "640x480", png, DEMO_PROGRAM}, {"DISPLAY="},
                             {files.file("out"), files.file("err")});
   auto status = snapshot.wait(milliseconds(60000));
   ASSERT_TRUE(status.has_value()) << "still running";
-  EXPECT_EQ("exit 0", desktop::describeStatus(*status)) << desktop::readFile(files.file("err"));
-  auto image = desktop::readPng(png);
+  EXPECT_EQ("exit 0", harness::describeStatus(*status)) << harness::readFile(files.file("err"));
+  auto image = harness::readPng(png);
   ASSERT_TRUE(image.has_value()) << "no PNG at " << png;
   EXPECT_EQ(640, image->width);
   EXPECT_EQ(480, image->height);

@@ -14,8 +14,8 @@
 
 namespace {
 
-using desktop::milliseconds;
-using desktop::Rect;
+using harness::milliseconds;
+using harness::Rect;
 
 std::array<GLint, 4> viewport() {
   std::array<GLint, 4> v{};
@@ -48,11 +48,11 @@ class KeysTest : public GlutWindowTest {
   void pressDown() {
     handleSpecialKey(GLUT_KEY_DOWN, 0, 0);
     ASSERT_TRUE(pumpUntil([&] { return isWindowed(); }))
-        << "client " << desktop::toString(client()) << ", frame " << desktop::toString(frame());
+        << "client " << harness::toString(client()) << ", frame " << harness::toString(frame());
   }
   void pressUp() {
     handleSpecialKey(GLUT_KEY_UP, 0, 0);
-    ASSERT_TRUE(pumpUntil([&] { return isFull(); })) << "client " << desktop::toString(client());
+    ASSERT_TRUE(pumpUntil([&] { return isFull(); })) << "client " << harness::toString(client());
   }
 
   // Nothing about the window changes for a while.
@@ -62,7 +62,7 @@ class KeysTest : public GlutWindowTest {
     bool full = fullScreen();
     EXPECT_TRUE(
         pumpWhile([&] { return client() == c && frame() == f && fullScreen() == full; }, span))
-        << "was " << desktop::toString(c) << ", now " << desktop::toString(client());
+        << "was " << harness::toString(c) << ", now " << harness::toString(client());
   }
 };
 
@@ -85,9 +85,9 @@ TEST_F(KeysTest, DownAgainKeepsTheFixedWindow) {
 
 TEST_F(KeysTest, DownUndoesAMoveAndResize) {
   ASSERT_NO_FATAL_FAILURE(pressDown());
-  desktop::moveResize(screen->display(), window, Rect{200, 150, 321, 123});
+  harness::moveResize(screen->display(), window, Rect{200, 150, 321, 123});
   ASSERT_TRUE(pumpUntil([&] { return frame().x == 200 && client().width == 321; }))
-      << "the window manager did not move it: " << desktop::toString(frame());
+      << "the window manager did not move it: " << harness::toString(frame());
   ASSERT_NO_FATAL_FAILURE(pressDown());
 }
 

@@ -93,7 +93,7 @@ case "$1" in
     # instead of naming anyone.
     build=$(mktemp -d)
     trap 'rm -rf "$build"' EXIT
-    cmake -S "$2" -B "$build" -DBUILD_TESTING=OFF -DSHAPES_DESKTOP=OFF >/dev/null ||
+    cmake -S "$2" -B "$build" -DBUILD_TESTING=OFF -DSHAPES_HARNESS=OFF >/dev/null ||
       fail "configure failed"
     cmake --build "$build" --parallel >/dev/null || fail "build failed"
     (cd "$build" && cpack -G DEB -B "$build/out" >/dev/null) || fail "cpack failed"
@@ -111,7 +111,7 @@ case "$1" in
       "$work/src/build-clang" "$work/src/.git"
     touch "$work/src/web/node_modules/some-module/index.js" "$work/src/build/release/CMakeCache.txt" \
       "$work/src/build-clang/shapes-demo" "$work/src/.git/config"
-    cmake -S "$work/src" -B "$work/src/build/source" -DBUILD_TESTING=OFF -DSHAPES_DESKTOP=OFF \
+    cmake -S "$work/src" -B "$work/src/build/source" -DBUILD_TESTING=OFF -DSHAPES_HARNESS=OFF \
       >/dev/null || fail "configure failed"
     (cd "$work/src/build/source" && cpack --config CPackSourceConfig.cmake -B "$work/out" \
       >/dev/null) || fail "cpack failed to make the source package"

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "desktop/scene.h"
+#include "harness/scene.h"
 #include "render/render.h"
 #include "support/glut_window.h"
 

@@ -24,23 +24,23 @@
 // After gtest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xutil.h>
 
-#include "desktop/desktop.h"
-#include "desktop/servers.h"
-#include "desktop/x11.h"
+#include "harness/harness.h"
+#include "harness/x11.h"
+#include "harness/x_servers.h"
 #include "support/core.h"
 #include "support/demo.h"
 #include "support/owner.h"
 #include "support/processes.h"
 
-namespace desktop {
+namespace harness {
 void PrintTo(const ServerChoice& s, std::ostream* out);
 }
 
 namespace {
 
-using desktop::milliseconds;
-using desktop::Rgb;
-using desktop::ServerChoice;
+using harness::milliseconds;
+using harness::Rgb;
+using harness::ServerChoice;
 
 ServerChoice server(const std::string& name, int depth = 24,
                     std::vector<std::string> arguments = {}) {
@@ -55,7 +55,7 @@ std::string describe(const ServerChoice& s) {
 
 }  // namespace
 
-void desktop::PrintTo(const ServerChoice& s, std::ostream* out) { *out << describe(s); }
+void harness::PrintTo(const ServerChoice& s, std::ostream* out) { *out << describe(s); }
 
 namespace {
 
@@ -77,7 +77,7 @@ class PixelReaderTest : public ::testing::TestWithParam<PixelCase> {};
 
 TEST_P(PixelReaderTest, ReadsTheWindowsVisualAsRgb) {
   const PixelCase& c = GetParam();
-  desktop::Server running(server("xvfb", c.screenDepth), 320, 240);
+  harness::RunningServer running(server("xvfb", c.screenDepth), 320, 240);
   Display* d = XOpenDisplay(running.displayName().c_str());
   ASSERT_NE(nullptr, d);
   XVisualInfo info{};
@@ -92,8 +92,8 @@ TEST_P(PixelReaderTest, ReadsTheWindowsVisualAsRgb) {
                            CWBackPixel | CWBorderPixel | CWColormap, &a);
   XMapWindow(d, w);
   XSync(d, False);
-  std::optional<desktop::Image> image;
-  ASSERT_TRUE(desktop::waitUntil([&] { return (image = desktop::grab(d, w)).has_value(); },
+  std::optional<harness::Image> image;
+  ASSERT_TRUE(harness::waitUntil([&] { return (image = harness::grab(d, w)).has_value(); },
                                  milliseconds(5000)));
   ASSERT_EQ(64, image->width);
   ASSERT_EQ(48, image->height);
@@ -102,7 +102,7 @@ TEST_P(PixelReaderTest, ReadsTheWindowsVisualAsRgb) {
   EXPECT_EQ(scene::toString(c.rgb), scene::toString(image->at(63, 47)));
   // The poll's reader, a few pixels at a time, reads them alike.
   Rgb bits;
-  auto colours = desktop::pixelsAt(d, w, {{0, 0}, {63, 47}}, &bits);
+  auto colours = harness::pixelsAt(d, w, {{0, 0}, {63, 47}}, &bits);
   EXPECT_EQ(scene::toString(c.bits), scene::toString(bits)) << "channel bits, a few pixels";
   for (const auto& colour : colours) {
     ASSERT_TRUE(colour.has_value());
@@ -144,7 +144,7 @@ class SceneToleranceTest : public ::testing::TestWithParam<ToleranceCase> {};
 
 TEST_P(SceneToleranceTest, JudgesTheSquareByItsChannelsSteps) {
   const ToleranceCase& c = GetParam();
-  desktop::Image image;
+  harness::Image image;
   image.width = 400;
   image.height = 300;
   image.pixels.assign(400 * 300, 0);
@@ -188,8 +188,8 @@ class ServerTest : public ::testing::TestWithParam<ServerChoice> {};
 // Two at once: each on a display number of its own, with a screen of the
 // size and depth asked for.
 TEST_P(ServerTest, StartsOnAFreeDisplayAtItsDepth) {
-  desktop::Server first(GetParam(), 640, 480);
-  desktop::Server second(GetParam(), 800, 600);
+  harness::RunningServer first(GetParam(), 640, 480);
+  harness::RunningServer second(GetParam(), 800, 600);
   EXPECT_NE(first.displayName(), second.displayName());
   for (const auto& [server, width, height] :
        {std::tuple{&first, 640, 480}, std::tuple{&second, 800, 600}}) {
@@ -205,7 +205,7 @@ TEST_P(ServerTest, StartsOnAFreeDisplayAtItsDepth) {
 TEST_P(ServerTest, EndsWithItsWholeTree) {
   std::set<pid_t> tree;
   {
-    desktop::Server running(GetParam(), 640, 480);
+    harness::RunningServer running(GetParam(), 640, 480);
     tree = treeOf(running.pids());
     EXPECT_LE(GetParam().name == "xephyr" ? 2u : 1u, tree.size());
   }
@@ -214,7 +214,7 @@ TEST_P(ServerTest, EndsWithItsWholeTree) {
 
 TEST_P(ServerTest, EndsWhenTheProcessThatStartedItDies) {
   Owner owner = startOwner([&](const Ready& ready) {
-    desktop::Server running(GetParam(), 640, 480);
+    harness::RunningServer running(GetParam(), 640, 480);
     std::string pids;
     for (pid_t p : running.pids()) pids += std::to_string(p) + " ";
     ready(pids);
@@ -228,7 +228,7 @@ TEST_P(ServerTest, EndsWhenTheProcessThatStartedItDies) {
   kill(owner.pid, SIGKILL);
   waitpid(owner.pid, nullptr, 0);
   for (pid_t pid : tree) {
-    EXPECT_TRUE(desktop::waitUntil([&] { return ended(pid); }, milliseconds(5000)))
+    EXPECT_TRUE(harness::waitUntil([&] { return ended(pid); }, milliseconds(5000)))
         << "process " << pid << " outlived the process that started it";
   }
 }
@@ -238,16 +238,16 @@ TEST_P(ServerTest, EndsWhenTheProcessThatStartedItDies) {
 // Started afresh a few times, since it is a race.
 TEST_P(ServerTest, TheManagerTakesAWindowAsSoonAsTheDesktopIsUp) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    desktop::Desktop screen(640, 480, "openbox", GetParam());
+    harness::VirtualDesktop screen(640, 480, "openbox", GetParam());
     Display* d = screen.display();
     XSetWindowAttributes a{};
     Window w = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 100, 100, 0, CopyFromParent,
                              InputOutput, CopyFromParent, 0, &a);
     XMapWindow(d, w);
     XFlush(d);
-    Atom wmState = desktop::atom(d, "WM_STATE");
+    Atom wmState = harness::atom(d, "WM_STATE");
     EXPECT_TRUE(
-        desktop::waitUntil([&] { return !desktop::longsProperty(d, w, wmState, wmState).empty(); },
+        harness::waitUntil([&] { return !harness::longsProperty(d, w, wmState, wmState).empty(); },
                            milliseconds(5000)))
         << "attempt " << attempt << ": openbox never took the window in";
   }
@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, ServerTest,
                          });
 
 TEST(ServersTest, RefusesAServerItDoesNotKnow) {
-  EXPECT_THROW(desktop::Server(server("no-such-server"), 320, 240), std::invalid_argument);
+  EXPECT_THROW(harness::RunningServer(server("no-such-server"), 320, 240), std::invalid_argument);
 }
 
 // One that cannot start is ended and says why, in its own words: an
@@ -276,7 +276,7 @@ TEST(ServersTest, OneThatDoesNotStartSaysWhy) {
       {server("xtigervnc", 30), "Couldn't add screen"}};
   for (const auto& [choice, why] : cases) {
     try {
-      desktop::Server(choice, 320, 240);
+      harness::RunningServer(choice, 320, 240);
       ADD_FAILURE() << describe(choice) << " started";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string::npos, std::string(e.what()).find("did not start")) << e.what();
@@ -287,7 +287,7 @@ TEST(ServersTest, OneThatDoesNotStartSaysWhy) {
 
 // Xtigervnc takes VNC viewers without a password: only from this machine.
 TEST(ServersTest, VncAnswersOnlyOnTheLoopback) {
-  desktop::Server vnc(server("xtigervnc"), 640, 480);
+  harness::RunningServer vnc(server("xtigervnc"), 640, 480);
   int port = 5900 + std::stoi(vnc.displayName().substr(1));
   int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -305,7 +305,7 @@ TEST(ServersTest, VncAnswersOnlyOnTheLoopback) {
   char hexPort[8];
   std::snprintf(hexPort, sizeof hexPort, ":%04X", port);
   for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::istringstream lines(desktop::readFile(table));
+    std::istringstream lines(harness::readFile(table));
     std::string line;
     std::getline(lines, line);
     while (std::getline(lines, line)) {
@@ -368,14 +368,14 @@ class RendererTest : public ::testing::TestWithParam<ServerRow> {};
 
 TEST_P(RendererTest, IsTheRowsRenderer) {
   const ServerRow& row = GetParam();
-  desktop::Desktop screen(640, 480, "openbox", row.platform.server);
-  desktop::TempDir files;
-  desktop::Process glxinfo({"glxinfo", "-B"}, screen.environment(row.platform.launch.env),
+  harness::VirtualDesktop screen(640, 480, "openbox", row.platform.server);
+  harness::TempDir files;
+  harness::Process glxinfo({"glxinfo", "-B"}, screen.environment(row.platform.launch.env),
                            {files.file("out"), files.file("err")});
   auto status = glxinfo.wait(DEADLINE);
   ASSERT_TRUE(status.has_value()) << "glxinfo did not end";
-  ASSERT_EQ("exit 0", desktop::describeStatus(*status)) << desktop::readFile(files.file("err"));
-  std::string out = desktop::readFile(files.file("out"));
+  ASSERT_EQ("exit 0", harness::describeStatus(*status)) << harness::readFile(files.file("err"));
+  std::string out = harness::readFile(files.file("out"));
   EXPECT_NE(std::string::npos, out.find("direct rendering: Yes\n")) << out;
   EXPECT_NE(std::string::npos, out.find("OpenGL renderer string: " + row.renderer)) << out;
 }
@@ -389,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, RendererTest, ::testing::ValuesIn(rows()),
 TEST(ServersTest, EveryServerHasARow) {
   std::set<std::string> covered;
   for (const auto& r : rows()) covered.insert(r.platform.server.name);
-  for (const auto& s : desktop::xServers()) EXPECT_EQ(1u, covered.count(s.name)) << s.name;
+  for (const auto& s : harness::xServers()) EXPECT_EQ(1u, covered.count(s.name)) << s.name;
 }
 
 // --- No GLX -----------------------------------------------------------------
@@ -405,20 +405,20 @@ class NoGlxTest : public ::testing::TestWithParam<NoGlxCase> {};
 // Without GLX, or with no visual GLX can draw to, GLUT says so in one line
 // and ends the program with status 1 at once.
 TEST_P(NoGlxTest, EndsWithGlutsOneLineWithinASecond) {
-  desktop::Desktop screen(640, 480, "openbox", GetParam().server);
-  desktop::TempDir files;
+  harness::VirtualDesktop screen(640, 480, "openbox", GetParam().server);
+  harness::TempDir files;
   auto started = std::chrono::steady_clock::now();
-  desktop::Process demo({DEMO_PROGRAM}, screen.environment(),
+  harness::Process demo({DEMO_PROGRAM}, screen.environment(),
                         {files.file("out"), files.file("err")});
   auto status = demo.wait(milliseconds(1000));
   auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
   ASSERT_TRUE(status.has_value()) << "still running after " << took.count() << " ms on "
                                   << describe(GetParam().server);
-  EXPECT_EQ("exit 1", desktop::describeStatus(*status));
+  EXPECT_EQ("exit 1", harness::describeStatus(*status));
   EXPECT_EQ(std::string("freeglut (") + DEMO_PROGRAM +
                 "): OpenGL GLX extension not supported by display '" + screen.displayName() + "'\n",
-            desktop::readFile(files.file("err")));
-  EXPECT_EQ("", desktop::readFile(files.file("out")));
+            harness::readFile(files.file("err")));
+  EXPECT_EQ("", harness::readFile(files.file("out")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,13 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "desktop/desktop.h"
+#include "harness/harness.h"
 #include "support/demo.h"
 
 namespace {
 
-using desktop::milliseconds;
-using desktop::Rect;
+using harness::milliseconds;
+using harness::Rect;
 
 // The seed of a storm: fixed, so a failure can be replayed; another one
 // through SHAPES_STRESS_SEED.
@@ -55,10 +55,10 @@ class StressTest : public DemoTest {
   // (its full-screen change is a toggle), so an Up and a Down handled in
   // one pass need not end in the later one's mode; a person's keys never
   // come that close, and neither do the arrows here.
-  void catchUp(desktop::FrameCounter& frames) {
+  void catchUp(harness::FrameCounter& frames) {
     XSync(d, False);
     long seen = frames.count();
-    ASSERT_TRUE(desktop::waitUntil([&] { return frames.count() >= seen + 3; }, DEADLINE))
+    ASSERT_TRUE(harness::waitUntil([&] { return frames.count() >= seen + 3; }, DEADLINE))
         << "no frames: " << geometry();
   }
 };
@@ -66,7 +66,7 @@ class StressTest : public DemoTest {
 TEST_F(StressTest, AStormOfKeysLeavesTheModeTheLastArrowAskedFor) {
   ASSERT_NO_FATAL_FAILURE(start(1024, 768));
   ASSERT_NO_FATAL_FAILURE(expectFull());
-  desktop::FrameCounter frames(d, window);
+  harness::FrameCounter frames(d, window);
   std::mt19937 random(seed());
   std::vector<unsigned long> keys = idleKeys();
   bool lastWasDown = false;
@@ -79,28 +79,28 @@ TEST_F(StressTest, AStormOfKeysLeavesTheModeTheLastArrowAskedFor) {
       // A modifier goes down or up.
       size_t m = random() % std::size(MODIFIERS);
       held[m] = !held[m];
-      ASSERT_TRUE(desktop::sendKey(d, MODIFIERS[m], held[m]));
+      ASSERT_TRUE(harness::sendKey(d, MODIFIERS[m], held[m]));
       ++events;
     } else if (pick < 18) {
       // Up or Down, with whatever modifiers are held.
       ASSERT_NO_FATAL_FAILURE(catchUp(frames));
       lastWasDown = random() % 2 == 0;
       unsigned long k = lastWasDown ? XK_Down : XK_Up;
-      ASSERT_TRUE(desktop::sendKey(d, k, true));
-      ASSERT_TRUE(desktop::sendKey(d, k, false));
+      ASSERT_TRUE(harness::sendKey(d, k, true));
+      ASSERT_TRUE(harness::sendKey(d, k, false));
       events += 2;
       ++arrows;
     } else {
       unsigned long k = keys[random() % keys.size()];
-      ASSERT_TRUE(desktop::sendKey(d, k, true)) << "no key for " << k;
-      ASSERT_TRUE(desktop::sendKey(d, k, false));
+      ASSERT_TRUE(harness::sendKey(d, k, true)) << "no key for " << k;
+      ASSERT_TRUE(harness::sendKey(d, k, false));
       events += 2;
     }
     if (events % 100 == 0) XSync(d, False);
   }
   EXPECT_GT(arrows, 20);
   for (size_t m = 0; m < std::size(MODIFIERS); ++m) {
-    if (held[m]) desktop::sendKey(d, MODIFIERS[m], false);
+    if (held[m]) harness::sendKey(d, MODIFIERS[m], false);
   }
   XSync(d, False);
 
@@ -119,7 +119,7 @@ TEST_F(StressTest, AStormOfResizesAndMovesEndsWithTheRightFrame) {
   ASSERT_NO_FATAL_FAILURE(expectFull());
   ASSERT_NO_FATAL_FAILURE(key(XK_Down));
   ASSERT_NO_FATAL_FAILURE(expectWindowed());
-  desktop::FrameCounter frames(d, window);
+  harness::FrameCounter frames(d, window);
   std::mt19937 random(seed());
   // From one pixel through thin, tall and screen-sized windows.
   const Rect shapes[] = {{0, 0, 1, 1},      {5, 5, 1000, 1},  {5, 5, 1, 700},     {0, 0, 1024, 768},
@@ -129,13 +129,13 @@ TEST_F(StressTest, AStormOfResizesAndMovesEndsWithTheRightFrame) {
     int pick = static_cast<int>(random() % 20);
     if (pick < 2) {
       ASSERT_NO_FATAL_FAILURE(catchUp(frames));
-      desktop::tapKey(d, pick == 0 ? XK_Up : XK_Down);
+      harness::tapKey(d, pick == 0 ? XK_Up : XK_Down);
     } else {
       Rect r = pick < 8 ? shapes[random() % std::size(shapes)]
                         : Rect{static_cast<int>(random() % 600), static_cast<int>(random() % 500),
                                1 + static_cast<int>(random() % 1100),
                                1 + static_cast<int>(random() % 800)};
-      desktop::moveResize(d, window, r);
+      harness::moveResize(d, window, r);
       ++changes;
     }
     if (i % 25 == 0) XSync(d, False);
@@ -146,7 +146,7 @@ TEST_F(StressTest, AStormOfResizesAndMovesEndsWithTheRightFrame) {
   // Under load the window manager carries the storm out long after it was
   // sent: the storm is over once the window has stayed as it is for a
   // second, whatever it ended in.
-  ASSERT_TRUE(desktop::waitUntilSteady(desktop::unchanged([&] { return seen(); }),
+  ASSERT_TRUE(harness::waitUntilSteady(harness::unchanged([&] { return seen(); }),
                                        milliseconds(1000), milliseconds(60000)))
       << "the storm never settled: " << geometry();
 
@@ -156,13 +156,13 @@ TEST_F(StressTest, AStormOfResizesAndMovesEndsWithTheRightFrame) {
   ASSERT_NO_FATAL_FAILURE(expectWindowed());
   expectScene();
   Rect last{60, 70, 700, 300};
-  desktop::moveResize(d, window, last);
+  harness::moveResize(d, window, last);
   ASSERT_NO_FATAL_FAILURE(expectState(
       [&] {
         return frame().x == last.x && frame().y == last.y && client().width == last.width &&
                client().height == last.height;
       },
-      "at " + desktop::toString(last)));
+      "at " + harness::toString(last)));
   expectScene();
 }
 
@@ -184,14 +184,14 @@ TEST_F(StressTest, ASoakKeepsDrawingAndDoesNotGrow) {
   platform.launch.env = {"MALLOC_MMAP_THRESHOLD_=131072", "MALLOC_TRIM_THRESHOLD_=131072"};
   ASSERT_NO_FATAL_FAILURE(start(800, 600));
   ASSERT_NO_FATAL_FAILURE(expectFull());
-  desktop::FrameCounter frames(d, window);
+  harness::FrameCounter frames(d, window);
 
   // Settling: the driver's threads and caches take their memory in the
   // first seconds (later on a loaded machine). Settled once resident memory
   // has held for 10 s, or after 30 s whatever it does.
-  desktop::waitUntilSteady(desktop::unchanged([&] { return desktop::residentKiB(demo->pid()); }),
+  harness::waitUntilSteady(harness::unchanged([&] { return harness::residentKiB(demo->pid()); }),
                            seconds(10), seconds(30), seconds(1));
-  const long settled = desktop::residentKiB(demo->pid());
+  const long settled = harness::residentKiB(demo->pid());
   ASSERT_GT(settled, 0);
 
   std::string series = std::to_string(settled);
@@ -204,9 +204,9 @@ TEST_F(StressTest, ASoakKeepsDrawingAndDoesNotGrow) {
     ASSERT_GT(now, lastFrames) << "the frames stopped";
     lastFrames = now;
     ASSERT_TRUE(demo->running());
-    series += " " + std::to_string(desktop::residentKiB(demo->pid()));
+    series += " " + std::to_string(harness::residentKiB(demo->pid()));
   }
-  long growth = desktop::residentKiB(demo->pid()) - settled;
+  long growth = harness::residentKiB(demo->pid()) - settled;
   EXPECT_LT(growth, 1024) << "resident memory grew by " << growth << " KiB over " << span
                           << " s; KiB every 5 s: " << series;
   RecordProperty("frames", std::to_string(lastFrames - firstFrames));
@@ -259,8 +259,8 @@ TEST_F(StressTest, UnderMemcheckNoInvalidAccessAndNoLeakOfItsOwn) {
   ASSERT_NO_FATAL_FAILURE(key(XK_Escape));
   auto status = demo->wait(milliseconds(180000));
   ASSERT_TRUE(status.has_value()) << "still running";
-  std::string text = desktop::readFile(log);
-  EXPECT_EQ("exit 0", desktop::describeStatus(*status)) << text;
+  std::string text = harness::readFile(log);
+  EXPECT_EQ("exit 0", harness::describeStatus(*status)) << text;
   EXPECT_EQ(std::string::npos, text.find("Invalid read")) << text;
   EXPECT_EQ(std::string::npos, text.find("Invalid write")) << text;
   EXPECT_EQ(0, summaryNumber(text, "ERROR SUMMARY:")) << text;

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "desktop/desktop.h"
+#include "harness/harness.h"
 #include "support/core.h"
 #include "support/demo.h"
 
 namespace {
 
-using desktop::milliseconds;
+using harness::milliseconds;
 
 const std::string WINDOWS_DEMO = SHAPES_WINDOWS_DEMO;
 // The same program linked as a GUI program (-mwindows): what the console
@@ -43,9 +43,9 @@ class WineServerReset : public ::testing::Environment {
 
  private:
   static void reset() {
-    desktop::Process kill({WINESERVER, "-k"}, wineEnvironment());
+    harness::Process kill({WINESERVER, "-k"}, wineEnvironment());
     kill.wait(milliseconds(10000));
-    desktop::Process gone({WINESERVER, "-w"}, wineEnvironment());
+    harness::Process gone({WINESERVER, "-w"}, wineEnvironment());
     gone.wait(milliseconds(10000));
   }
 };
@@ -60,14 +60,14 @@ struct PeFile {
 };
 
 PeFile readPe(const std::string& path) {
-  desktop::TempDir dir;
-  desktop::Process objdump({SHAPES_MINGW_OBJDUMP, "-p", path}, {},
+  harness::TempDir dir;
+  harness::Process objdump({SHAPES_MINGW_OBJDUMP, "-p", path}, {},
                            {dir.file("out"), dir.file("err")});
   auto status = objdump.wait(milliseconds(10000));
-  EXPECT_TRUE(status && desktop::describeStatus(*status) == "exit 0")
-      << "objdump -p " << path << ": " << desktop::readFile(dir.file("err"));
+  EXPECT_TRUE(status && harness::describeStatus(*status) == "exit 0")
+      << "objdump -p " << path << ": " << harness::readFile(dir.file("err"));
   PeFile pe;
-  std::istringstream text(desktop::readFile(dir.file("out")));
+  std::istringstream text(harness::readFile(dir.file("out")));
   std::string line;
   std::string dll;
   while (std::getline(text, line)) {
@@ -179,12 +179,12 @@ class ConsoleTest : public DemoTest {
   }
   // The console window beside the graphics window, if there is one.
   std::optional<Window> console() const {
-    for (Window w : desktop::clientWindows(d)) {
-      if (w != window && desktop::windowTitle(d, w) == title) return w;
+    for (Window w : harness::clientWindows(d)) {
+      if (w != window && harness::windowTitle(d, w) == title) return w;
     }
     return std::nullopt;
   }
-  std::string titles() const { return ::testing::PrintToString(desktop::windowTitles(d)); }
+  std::string titles() const { return ::testing::PrintToString(harness::windowTitles(d)); }
 
   // The console's title: the program's path, as Windows names it.
   std::string title;
@@ -195,7 +195,7 @@ class ConsoleTest : public DemoTest {
 TEST_F(ConsoleTest, StandsBesideTheWindowWhileTheProgramRuns) {
   ASSERT_NO_FATAL_FAILURE(startInConsole(WINDOWS_DEMO));
   ASSERT_NO_FATAL_FAILURE(expectFull());
-  ASSERT_TRUE(desktop::waitUntil([&] { return console().has_value(); }, DEADLINE))
+  ASSERT_TRUE(harness::waitUntil([&] { return console().has_value(); }, DEADLINE))
       << "no console window; windows: " << titles();
   Window first = *console();
   ASSERT_NO_FATAL_FAILURE(key(XK_Down));
@@ -205,7 +205,7 @@ TEST_F(ConsoleTest, StandsBesideTheWindowWhileTheProgramRuns) {
   EXPECT_EQ(std::optional<Window>(first), console()) << "windows: " << titles();
   ASSERT_NO_FATAL_FAILURE(key(XK_Escape));
   ASSERT_NO_FATAL_FAILURE(expectExitStatus(0));
-  EXPECT_TRUE(desktop::waitUntil([&] { return !console().has_value(); }, DEADLINE))
+  EXPECT_TRUE(harness::waitUntil([&] { return !console().has_value(); }, DEADLINE))
       << "the console outlived the program";
 }
 
@@ -213,7 +213,7 @@ TEST_F(ConsoleTest, StandsBesideTheWindowWhileTheProgramRuns) {
 TEST_F(ConsoleTest, IsNotThereForTheGuiVariant) {
   ASSERT_NO_FATAL_FAILURE(startInConsole(GUI_VARIANT));
   ASSERT_NO_FATAL_FAILURE(expectFull());
-  EXPECT_FALSE(desktop::waitUntil([&] { return console().has_value(); }, milliseconds(3000)))
+  EXPECT_FALSE(harness::waitUntil([&] { return console().has_value(); }, milliseconds(3000)))
       << "a console window for a GUI program; windows: " << titles();
   ASSERT_NO_FATAL_FAILURE(key(XK_Escape));
   ASSERT_NO_FATAL_FAILURE(expectExitStatus(0));

@@ -4,8 +4,8 @@
 
 namespace {
 
-using desktop::milliseconds;
-using desktop::Rect;
+using harness::milliseconds;
+using harness::Rect;
 
 const Step DOWN{Step::DOWN, {}};
 const Step UP{Step::UP, {}};
@@ -61,7 +61,7 @@ TEST_P(CoreTest, EachStepEndsAsAPersonExpects) {
   const CoreCase& c = std::get<1>(GetParam());
   const Expectations& expect = platform.expect;
   ASSERT_NO_FATAL_FAILURE(start(c.width, c.height));
-  EXPECT_EQ(scene::expectedTitle(), desktop::windowTitle(d, window));
+  EXPECT_EQ(scene::expectedTitle(), harness::windowTitle(d, window));
   ASSERT_NO_FATAL_FAILURE(expectLook(expect.start, context(std::nullopt)));
   expectScene();
   bool full = true;  // the mode the program was last asked for
@@ -93,7 +93,7 @@ TEST_P(CoreTest, EachStepEndsAsAPersonExpects) {
         full = true;
         break;
       case Step::MOVE: {
-        desktop::moveResize(d, window, step.moveTo);
+        harness::moveResize(d, window, step.moveTo);
         // The manager moves its own frame: the corner asked for is that frame's.
         modes::Context moved = context(step.moveTo, before);
         moved.inset.reset();
@@ -105,7 +105,7 @@ TEST_P(CoreTest, EachStepEndsAsAPersonExpects) {
         expectExitStatus(0);
         return;
       case Step::CLOSE:
-        desktop::closeWindow(d, window);
+        harness::closeWindow(d, window);
         if (!expect.closeIgnored.empty()) {
           // The departure holds: the program runs on, and Escape still ends it.
           EXPECT_FALSE(demo->wait(milliseconds(2000)).has_value())

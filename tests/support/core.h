@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "desktop/desktop.h"
+#include "harness/harness.h"
 #include "support/demo.h"
 
 // One thing a person does, and what must follow: DOWN and UP end in their
@@ -22,7 +22,7 @@
 // scene, ESCAPE and CLOSE in the program's end with status 0.
 struct Step {
   enum Action { DOWN, UP, MOVE, ESCAPE, CLOSE } action;
-  desktop::Rect moveTo;      // for MOVE: the frame's corner and the client's size
+  harness::Rect moveTo;      // for MOVE: the frame's corner and the client's size
   unsigned long keysym = 0;  // for DOWN and UP: the key, when not the arrow's
 };
 

@@ -1,10 +1,10 @@
 #include "support/demo.h"
 
-#include "desktop/scene.h"
+#include "harness/scene.h"
 #include "support/modes.h"
 
-using desktop::milliseconds;
-using desktop::Rect;
+using harness::milliseconds;
+using harness::Rect;
 
 const char* const DEMO_PROGRAM = SHAPES_DEMO;
 const char* const DEMO_PROGRAM_UNSANITIZED = SHAPES_DEMO_UNSANITIZED;
@@ -19,19 +19,20 @@ Platform builtProgram() {
 }
 
 void DemoTest::start(int width, int height, std::vector<std::string> args, milliseconds patience) {
-  screen = std::make_unique<desktop::Desktop>(width, height, platform.desktop, platform.server);
+  screen =
+      std::make_unique<harness::VirtualDesktop>(width, height, platform.desktop, platform.server);
   d = screen->display();
   const auto& command = platform.launch.command;
   args.insert(args.begin(), command.begin(), command.end());
-  desktop::Streams streams{files.file("out"), files.file("err")};
+  harness::Streams streams{files.file("out"), files.file("err")};
   demo =
-      std::make_unique<desktop::Process>(args, screen->environment(platform.launch.env), streams);
+      std::make_unique<harness::Process>(args, screen->environment(platform.launch.env), streams);
   const std::string title = scene::expectedTitle();
-  auto found = desktop::waitForWindow(
+  auto found = harness::waitForWindow(
       d, title, [&] { return demo->running(); }, patience);
   ASSERT_TRUE(found || !demo->running())
       << "no window titled \"" << title
-      << "\"; titles seen: " << ::testing::PrintToString(desktop::windowTitles(d));
+      << "\"; titles seen: " << ::testing::PrintToString(harness::windowTitles(d));
   ASSERT_TRUE(found) << "the program ended: " << stderrText();
   window = *found;
 }
@@ -43,11 +44,11 @@ void DemoTest::TearDown() {
   }
 }
 
-std::string DemoTest::stdoutText() const { return desktop::readFile(files.file("out")); }
-std::string DemoTest::stderrText() const { return desktop::readFile(files.file("err")); }
+std::string DemoTest::stdoutText() const { return harness::readFile(files.file("out")); }
+std::string DemoTest::stderrText() const { return harness::readFile(files.file("err")); }
 
-Rect DemoTest::client() const { return desktop::clientRect(d, window).value_or(Rect{}); }
-Rect DemoTest::frame() const { return desktop::visibleFrame(d, window).value_or(Rect{}); }
+Rect DemoTest::client() const { return harness::clientRect(d, window).value_or(Rect{}); }
+Rect DemoTest::frame() const { return harness::visibleFrame(d, window).value_or(Rect{}); }
 
 modes::Seen DemoTest::seen() const { return modes::see(d, window).value_or(modes::Seen{}); }
 
@@ -74,14 +75,14 @@ bool DemoTest::isWindowed() const {
 }
 
 std::string DemoTest::geometry() const {
-  std::string x = desktop::toString(desktop::frameRect(d, window).value_or(Rect{}));
+  std::string x = harness::toString(harness::frameRect(d, window).value_or(Rect{}));
   return modes::toString(seen()) + ", X frame " + x;
 }
 
 void DemoTest::expectState(const std::function<bool()>& state, const std::string& what,
                            milliseconds patience, milliseconds hold) {
-  ASSERT_TRUE(desktop::waitUntil(state, patience)) << "never " << what << ": " << geometry();
-  ASSERT_FALSE(desktop::waitUntil([&] { return !state(); }, hold))
+  ASSERT_TRUE(harness::waitUntil(state, patience)) << "never " << what << ": " << geometry();
+  ASSERT_FALSE(harness::waitUntil([&] { return !state(); }, hold))
       << "left " << what << ": " << geometry();
 }
 
@@ -91,20 +92,20 @@ void DemoTest::expectLook(const modes::Look& look, const modes::Context& context
   milliseconds hold(look.kind == modes::Look::UNCHANGED ? 1500 : 200);
   std::string what = modes::describe(look);
   if (look.kind == modes::Look::ASKED) {
-    what = context.asked ? desktop::toString(*context.asked) + " (corner and client size)"
+    what = context.asked ? harness::toString(*context.asked) + " (corner and client size)"
                          : "full screen";
   }
   auto state = [&] { return looks(look, context); };
   if (!platform.expect.unsteady.empty()) {
     // Waits until it has held a while at once, the desktop's flicker over.
-    desktop::waitUntilSteady(state, milliseconds(1000), DEADLINE);
+    harness::waitUntilSteady(state, milliseconds(1000), DEADLINE);
   }
   expectState(state, what, DEADLINE, hold);
 }
 
 void DemoTest::expectScene(milliseconds patience) {
   std::vector<std::string> wrong;
-  bool right = desktop::waitUntil(
+  bool right = harness::waitUntil(
       [&] {
         wrong = scene::checkOnScreen(d, window);
         return wrong.empty();
@@ -114,12 +115,12 @@ void DemoTest::expectScene(milliseconds patience) {
 }
 
 void DemoTest::key(unsigned long keysym, std::initializer_list<unsigned long> modifiers) {
-  if (desktop::windowManager(platform.desktop).pointerFocus) desktop::pointAt(d, window);
-  ASSERT_TRUE(desktop::tapKey(d, keysym, modifiers)) << "no key for keysym " << keysym;
+  if (harness::windowManager(platform.desktop).pointerFocus) harness::pointAt(d, window);
+  ASSERT_TRUE(harness::tapKey(d, keysym, modifiers)) << "no key for keysym " << keysym;
 }
 
 void DemoTest::expectExitStatus(int code, milliseconds patience) {
   auto status = demo->wait(patience);
   ASSERT_TRUE(status.has_value()) << "still running";
-  EXPECT_EQ("exit " + std::to_string(code), desktop::describeStatus(*status));
+  EXPECT_EQ("exit " + std::to_string(code), harness::describeStatus(*status));
 }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/desktop.h"
+#include "harness/harness.h"
 #include "support/modes.h"
 
 // The path of the built program, and of its build without sanitizers.
@@ -22,7 +22,7 @@ extern const char* const DEMO_PROGRAM;
 extern const char* const DEMO_PROGRAM_UNSANITIZED;
 
 // How long a test waits for what it expects to see.
-inline constexpr desktop::milliseconds DEADLINE{15000};
+inline constexpr harness::milliseconds DEADLINE{15000};
 
 // How the program under test is started: the command that comes before
 // its own arguments, and what it adds to the environment.
@@ -58,8 +58,8 @@ struct Expectations {
 struct Platform {
   std::string name;                 // names the test cases run on it
   Launch launch;                    // the program and how to start it
-  std::string desktop = "openbox";  // a window manager of desktop::windowManagers()
-  desktop::ServerChoice server;     // the X server it runs on
+  std::string desktop = "openbox";  // a window manager of harness::windowManagers()
+  harness::ServerChoice server;     // the X server it runs on
   Expectations expect = {};         // what each step ends in there
   // What the platform itself prints on standard error; the program adds nothing.
   std::string knownStderr;
@@ -77,16 +77,16 @@ class DemoTest : public ::testing::Test {
   // Starts `platform`'s desktop and the program on it with `args`, and
   // waits up to `patience` for its window.
   void start(int width, int height, std::vector<std::string> args = {},
-             desktop::milliseconds patience = DEADLINE);
+             harness::milliseconds patience = DEADLINE);
   // Checks that the program printed nothing (beyond the platform's known line).
   void TearDown() override;
 
   std::string stdoutText() const;
   std::string stderrText() const;
 
-  desktop::Rect client() const;
+  harness::Rect client() const;
   // The visible frame.
-  desktop::Rect frame() const;
+  harness::Rect frame() const;
   // As the platform's desktop shows the program at start: full screen
   // where the desktop does as asked.
   bool isFull() const;
@@ -97,14 +97,14 @@ class DemoTest : public ::testing::Test {
   bool looks(const modes::Look& look, const modes::Context& context) const;
   // `look` after a step that asked for `asked` (none: full screen) on the
   // screen, the window having been `before`.
-  modes::Context context(std::optional<desktop::Rect> asked, const modes::Seen& before = {}) const;
+  modes::Context context(std::optional<harness::Rect> asked, const modes::Seen& before = {}) const;
   modes::Seen seen() const;
   std::string geometry() const;
 
   // Waits until the window is in `state`, then requires it to hold for `hold`.
   void expectState(const std::function<bool()>& state, const std::string& what,
-                   desktop::milliseconds patience = DEADLINE,
-                   desktop::milliseconds hold = desktop::milliseconds(200));
+                   harness::milliseconds patience = DEADLINE,
+                   harness::milliseconds hold = harness::milliseconds(200));
   void expectFull() {
     expectState([&] { return isFull(); }, "as at start: " + modes::describe(platform.expect.start));
   }
@@ -115,20 +115,20 @@ class DemoTest : public ::testing::Test {
   // Waits until the window looks as `look` says, then requires it to hold.
   void expectLook(const modes::Look& look, const modes::Context& context);
   // Waits until the screen shows the scene at the window's current size.
-  void expectScene(desktop::milliseconds patience = DEADLINE);
+  void expectScene(harness::milliseconds patience = DEADLINE);
 
   void key(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {});
-  void expectExitStatus(int code, desktop::milliseconds patience = DEADLINE);
+  void expectExitStatus(int code, harness::milliseconds patience = DEADLINE);
 
   Platform platform = builtProgram();
-  desktop::TempDir files;
-  std::unique_ptr<desktop::Desktop> screen;
+  harness::TempDir files;
+  std::unique_ptr<harness::VirtualDesktop> screen;
   Display* d = nullptr;
-  std::unique_ptr<desktop::Process> demo;
+  std::unique_ptr<harness::Process> demo;
   Window window = 0;
   // The client's size when it last went full screen: at first GLUT's
   // default, since the program asks for none.
-  desktop::Rect restored{0, 0, 300, 300};
+  harness::Rect restored{0, 0, 300, 300};
   // Whether TearDown checks that nothing was printed.
   bool quiet = true;
 };

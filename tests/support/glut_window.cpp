@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "desktop/scene.h"
+#include "harness/scene.h"
 #include "render/render.h"
 
 namespace {
@@ -35,8 +35,8 @@ void GlutWindowTest::open(int screenWidth, int screenHeight, Kind kind) {
   ASSERT_TRUE(guarded);
   windowTestRunning = true;
   const bool program = kind == Kind::PROGRAM;
-  screen =
-      std::make_unique<desktop::Desktop>(screenWidth, screenHeight, program ? "openbox" : "none");
+  screen = std::make_unique<harness::VirtualDesktop>(screenWidth, screenHeight,
+                                                     program ? "openbox" : "none");
   static std::vector<std::string> args;
   args = {"glut-window-test", "-display", screen->displayName()};
   std::vector<char*> argv;
@@ -59,18 +59,18 @@ void GlutWindowTest::open(int screenWidth, int screenHeight, Kind kind) {
   }
 
   Display* d = screen->display();
-  auto found = desktop::waitForWindow(
+  auto found = harness::waitForWindow(
       d, title,
       [] {
         glutMainLoopEvent();
         return true;
       },
-      desktop::milliseconds(10000), desktop::milliseconds(2));
+      harness::milliseconds(10000), harness::milliseconds(2));
   ASSERT_TRUE(found) << "the window never appeared";
   window = *found;
   if (program) {
     ASSERT_TRUE(pumpUntil([&] { return fullScreen() && isScreenSized(); }))
-        << "not full screen: " << desktop::toString(client());
+        << "not full screen: " << harness::toString(client());
   }
 }
 
@@ -83,24 +83,24 @@ void GlutWindowTest::TearDown() {
   screen.reset();
 }
 
-bool GlutWindowTest::pumpUntil(const std::function<bool()>& done, desktop::milliseconds timeout) {
-  return desktop::waitUntil(
+bool GlutWindowTest::pumpUntil(const std::function<bool()>& done, harness::milliseconds timeout) {
+  return harness::waitUntil(
       [&] {
         glutMainLoopEvent();
         return done();
       },
-      timeout, desktop::milliseconds(2));
+      timeout, harness::milliseconds(2));
 }
 
-bool GlutWindowTest::pumpWhile(const std::function<bool()>& still, desktop::milliseconds span) {
+bool GlutWindowTest::pumpWhile(const std::function<bool()>& still, harness::milliseconds span) {
   bool held = true;
-  desktop::waitUntil(
+  harness::waitUntil(
       [&] {
         glutMainLoopEvent();
         held = still();
         return !held;
       },
-      span, desktop::milliseconds(2));
+      span, harness::milliseconds(2));
   return held;
 }
 
@@ -113,16 +113,16 @@ void GlutWindowTest::resizeTo(int width, int height) {
       << width << "x" << height;
 }
 
-desktop::Rect GlutWindowTest::client() const {
-  return desktop::clientRect(screen->display(), window).value_or(desktop::Rect{});
+harness::Rect GlutWindowTest::client() const {
+  return harness::clientRect(screen->display(), window).value_or(harness::Rect{});
 }
 
-desktop::Rect GlutWindowTest::frame() const {
-  return desktop::frameRect(screen->display(), window).value_or(desktop::Rect{});
+harness::Rect GlutWindowTest::frame() const {
+  return harness::frameRect(screen->display(), window).value_or(harness::Rect{});
 }
 
-bool GlutWindowTest::fullScreen() const { return desktop::isFullScreen(screen->display(), window); }
+bool GlutWindowTest::fullScreen() const { return harness::isFullScreen(screen->display(), window); }
 
 bool GlutWindowTest::isScreenSized() const {
-  return client() == desktop::Rect{0, 0, screen->width(), screen->height()};
+  return client() == harness::Rect{0, 0, screen->width(), screen->height()};
 }

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "desktop/desktop.h"
+#include "harness/harness.h"
 
 class GlutWindowTest : public ::testing::Test {
  protected:
@@ -25,21 +25,21 @@ class GlutWindowTest : public ::testing::Test {
 
   // Runs GLUT's event processing until `done` holds or `timeout` passes.
   bool pumpUntil(const std::function<bool()>& done,
-                 desktop::milliseconds timeout = desktop::milliseconds(10000));
+                 harness::milliseconds timeout = harness::milliseconds(10000));
   // Runs GLUT's event processing for `span`, requiring `still` throughout;
   // returns false as soon as it fails.
-  bool pumpWhile(const std::function<bool()>& still, desktop::milliseconds span);
+  bool pumpWhile(const std::function<bool()>& still, harness::milliseconds span);
 
   // Asks GLUT for a window size and waits until GLUT has it.
   void resizeTo(int width, int height);
 
   // What the desktop shows of the window.
-  desktop::Rect client() const;
-  desktop::Rect frame() const;
+  harness::Rect client() const;
+  harness::Rect frame() const;
   bool fullScreen() const;
   bool isScreenSized() const;
 
-  std::unique_ptr<desktop::Desktop> screen;
+  std::unique_ptr<harness::VirtualDesktop> screen;
   Window window = 0;
   int glutWindow = 0;
 };

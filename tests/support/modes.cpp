@@ -1,13 +1,13 @@
 #include "support/modes.h"
 
-#include "desktop/desktop.h"
+#include "harness/harness.h"
 
 namespace modes {
 
 bool isFixedWindow(Display* display, Window window) {
   auto now = see(display, window);
   Context down;
-  down.asked = desktop::Rect{25, 25, 500, 500};
+  down.asked = harness::Rect{25, 25, 500, 500};
   return now && matches(*now, Look{}, down);
 }
 
@@ -20,23 +20,23 @@ bool isFullScreenOf(Display* display, Window window, int width, int height) {
 }
 
 std::optional<Seen> see(Display* display, Window window) {
-  auto client = desktop::clientRect(display, window);
-  auto frame = desktop::visibleFrame(display, window);
+  auto client = harness::clientRect(display, window);
+  auto frame = harness::visibleFrame(display, window);
   if (!client || !frame) return std::nullopt;
-  return Seen{desktop::isFullScreen(display, window), *client, *frame};
+  return Seen{harness::isFullScreen(display, window), *client, *frame};
 }
 
 std::string toString(const Seen& s) {
-  return "client " + desktop::toString(s.client) + ", frame " + desktop::toString(s.frame) +
+  return "client " + harness::toString(s.client) + ", frame " + harness::toString(s.frame) +
          (s.marked ? ", full screen" : ", not full screen");
 }
 
 namespace {
 
-std::string corner(const desktop::Rect& r) {
+std::string corner(const harness::Rect& r) {
   return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ")";
 }
-std::string size(const desktop::Rect& r) {
+std::string size(const harness::Rect& r) {
   return std::to_string(r.width) + "x" + std::to_string(r.height);
 }
 
@@ -69,26 +69,26 @@ std::string describe(const Look& look) {
 
 bool matches(const Seen& now, const Look& look, const Context& c) {
   if (look.orAsked && matches(now, Look{}, c)) return true;
-  const desktop::Rect& client = now.client;
-  const desktop::Rect& frame = now.frame;
+  const harness::Rect& client = now.client;
+  const harness::Rect& frame = now.frame;
   auto sized = [&](int width, int height) {
     return client.width == width && client.height == height;
   };
   // The corner that GLUT's position names.
-  desktop::Rect corner = frame;
+  harness::Rect corner = frame;
   if (c.inset) corner = {client.x - c.inset->left, client.y - c.inset->top, 0, 0};
-  auto cornerAt = [&](const desktop::Rect& r) { return corner.x == r.x && corner.y == r.y; };
+  auto cornerAt = [&](const harness::Rect& r) { return corner.x == r.x && corner.y == r.y; };
   switch (look.kind) {
     case Look::ASKED:
       if (!c.asked)
-        return now.marked && client == desktop::Rect{0, 0, c.screenWidth, c.screenHeight};
+        return now.marked && client == harness::Rect{0, 0, c.screenWidth, c.screenHeight};
       return !now.marked && sized(c.asked->width, c.asked->height) && cornerAt(*c.asked);
     case Look::AT:
       return !now.marked && sized(look.at.width, look.at.height) && cornerAt(look.at);
     case Look::SCREEN_SIZED:
       return !now.marked && sized(c.screenWidth, c.screenHeight) && cornerAt(look.at);
     case Look::TILE:
-      return !now.marked && frame == desktop::Rect{0, 0, c.screenWidth, c.screenHeight};
+      return !now.marked && frame == harness::Rect{0, 0, c.screenWidth, c.screenHeight};
     case Look::PLACED:
       return c.asked && !now.marked && sized(c.asked->width, c.asked->height) &&
              !cornerAt(*c.asked);

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "desktop/windows.h"
+#include "harness/windows.h"
 
 namespace modes {
 
@@ -23,8 +23,8 @@ struct FrameInset {
 // What a person sees of a window at one moment.
 struct Seen {
   bool marked = false;   // the manager has it full screen (_NET_WM_STATE_FULLSCREEN)
-  desktop::Rect client;  // the client area
-  desktop::Rect frame;   // the visible frame
+  harness::Rect client;  // the client area
+  harness::Rect frame;   // the visible frame
   bool operator==(const Seen& o) const {
     return marked == o.marked && client == o.client && frame == o.frame;
   }
@@ -47,7 +47,7 @@ struct Look {
     RESTORED,      // not marked; the client's size from before full screen, the corner at `at`'s
     UNCHANGED,     // as it was before the step
   } kind = ASKED;
-  desktop::Rect at;      // for AT, SCREEN_SIZED, RESTORED
+  harness::Rect at;      // for AT, SCREEN_SIZED, RESTORED
   std::string why;       // the departure's cause, for every kind but ASKED
   bool orAsked = false;  // as asked is right too: which one comes depends on timing
 };
@@ -60,9 +60,9 @@ std::string describe(const Look& look);
 struct Context {
   int screenWidth = 0;
   int screenHeight = 0;
-  std::optional<desktop::Rect> asked;  // the corner and client size asked for; none: full screen
+  std::optional<harness::Rect> asked;  // the corner and client size asked for; none: full screen
   Seen before;                         // the window before the step
-  desktop::Rect restored;              // the client's size when it last went full screen
+  harness::Rect restored;              // the client's size when it last went full screen
   // Where GLUT's position lies, when not at the visible frame's corner.
   std::optional<FrameInset> inset;
 };

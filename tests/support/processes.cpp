@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <sstream>
 
-#include "desktop/process.h"
+#include "harness/process.h"
 
 namespace {
 
 // The fields of /proc/PID/stat, from the state on (the name, in
 // parentheses, may hold spaces); empty when the process is gone.
 std::vector<std::string> statFields(const std::string& dir, std::string* name = nullptr) {
-  std::string stat = desktop::readFile(dir + "/stat");
+  std::string stat = harness::readFile(dir + "/stat");
   size_t open = stat.find('(');
   size_t close = stat.rfind(')');
   if (open == std::string::npos || close == std::string::npos) return {};
@@ -36,7 +36,7 @@ std::vector<Running> running() {
     r.zombie = field[0] == "Z" || field[0] == "X";
     r.parent = std::atoi(field[1].c_str());
     r.started = field[19];
-    std::istringstream environ(desktop::readFile(dir + "/environ"));
+    std::istringstream environ(harness::readFile(dir + "/environ"));
     for (std::string e; std::getline(environ, e, '\0');) r.environment.push_back(e);
     all.push_back(r);
   }

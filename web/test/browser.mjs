@@ -158,12 +158,12 @@ async function end(child, ask = () => child.kill(), grace = 1000) {
   for (const stream of child.stdio) stream?.destroy();
 }
 
-// A virtual desktop of the harness's (shapes-desktop, SHAPES_DESKTOP): its
+// A virtual desktop of the harness's (shapes-hold-desktop, SHAPES_HOLD_DESKTOP): its
 // own X server with openbox, ready to take windows in, and ended with all
 // it started when close() is called or this process goes.
 // { env, close() }.
 async function virtualDesktop() {
-  const holder = spawn(required('SHAPES_DESKTOP'), ['--size', '1280x1024'],
+  const holder = spawn(required('SHAPES_HOLD_DESKTOP'), ['--size', '1280x1024'],
     { stdio: ['pipe', 'pipe', 'pipe'] });
   process.once('exit', () => holder.kill('SIGKILL'));
   let said = '';

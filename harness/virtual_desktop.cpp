@@ -1,4 +1,4 @@
-#include "desktop/server.h"
+#include "harness/virtual_desktop.h"
 
 #include <X11/Xatom.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "desktop/x11.h"
+#include "harness/x11.h"
 
-namespace desktop {
+namespace harness {
 
 namespace {
 
@@ -77,22 +77,24 @@ Display* openDisplay(const std::string& name, const std::string& xauthority) {
 
 }  // namespace
 
-Desktop::Desktop(int width, int height, const std::string& manager, const ServerChoice& server)
+VirtualDesktop::VirtualDesktop(int width, int height, const std::string& manager,
+                               const ServerChoice& server)
     : width_(width), height_(height), manager_(manager) {
   const WindowManager& m = windowManager(manager);
   if (m.kind != WindowManager::WAYLAND) {
-    server_ = std::make_unique<Server>(server, width, height);
+    server_ = std::make_unique<RunningServer>(server, width, height);
     displayName_ = server_->displayName();
   }
   if (m.kind == WindowManager::NONE) {
     display_ = XOpenDisplay(displayName_.c_str());
-    if (display_ == nullptr) throw std::runtime_error("Desktop: cannot open " + displayName_);
+    if (display_ == nullptr)
+      throw std::runtime_error("VirtualDesktop: cannot open " + displayName_);
     return;
   }
   startManager(m);
 }
 
-void Desktop::startManager(const WindowManager& m) {
+void VirtualDesktop::startManager(const WindowManager& m) {
   std::string home = files_.file("home"), runtime = runtimeDir();
   mkdir(home.c_str(), 0700);
   mkdir(runtime.c_str(), 0700);
@@ -143,25 +145,26 @@ void Desktop::startManager(const WindowManager& m) {
   if (!waitUntilManaging(display_)) fail("took no window in");
 }
 
-void Desktop::fail(const std::string& what) {
+void VirtualDesktop::fail(const std::string& what) {
   std::string log = readFile(files_.file("log"));
   stopServer();
-  throw std::runtime_error("Desktop: " + manager_ + " " + what + "; its log ends: " + tail(log));
+  throw std::runtime_error("VirtualDesktop: " + manager_ + " " + what +
+                           "; its log ends: " + tail(log));
 }
 
-Desktop::~Desktop() { stopServer(); }
+VirtualDesktop::~VirtualDesktop() { stopServer(); }
 
-std::vector<std::string> Desktop::environment(std::vector<std::string> extra) const {
+std::vector<std::string> VirtualDesktop::environment(std::vector<std::string> extra) const {
   extra.push_back("DISPLAY=" + displayName_);
   if (!xauthority_.empty()) extra.push_back("XAUTHORITY=" + xauthority_);
   return extra;
 }
 
-void Desktop::stopServer() {
+void VirtualDesktop::stopServer() {
   if (display_ != nullptr) XCloseDisplay(display_);
   display_ = nullptr;
   windowManager_.reset();
   server_.reset();
 }
 
-}  // namespace desktop
+}  // namespace harness

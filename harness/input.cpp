@@ -1,10 +1,10 @@
-#include "desktop/input.h"
+#include "harness/input.h"
 
 #include <X11/extensions/XTest.h>
 
-#include "desktop/x11.h"
+#include "harness/x11.h"
 
-namespace desktop {
+namespace harness {
 
 bool sendKey(Display* display, unsigned long key, bool press) {
   KeyCode code = XKeysymToKeycode(display, key);
@@ -46,4 +46,4 @@ void closeWindow(Display* display, Window window) {
   sendRootMessage(display, window, "_NET_CLOSE_WINDOW", {CurrentTime, 2});
 }
 
-}  // namespace desktop
+}  // namespace harness

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "desktop/command.h"
-#include "desktop/pixels.h"
-#include "desktop/scene.h"
+#include "harness/command.h"
+#include "harness/pixels.h"
+#include "harness/scene.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   int width = 0;
   int height = 0;
-  if (!desktop::takeSizeOption(args, width, height)) {
+  if (!harness::takeSizeOption(args, width, height)) {
     std::fprintf(stderr, "shapes-scene-check: --size wants WIDTHxHEIGHT\n");
     return 2;
   }
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   for (const auto& path : args) {
-    auto image = desktop::readPng(path);
+    auto image = harness::readPng(path);
     if (!image) {
       std::fprintf(stderr, "shapes-scene-check: cannot read %s\n", path.c_str());
       return 2;

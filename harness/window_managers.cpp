@@ -1,9 +1,9 @@
-#include "desktop/managers.h"
+#include "harness/window_managers.h"
 
 #include <stdexcept>
 #include <utility>
 
-namespace desktop {
+namespace harness {
 
 namespace {
 
@@ -110,4 +110,4 @@ const WindowManager& windowManager(const std::string& name) {
   throw std::invalid_argument("no window manager named " + name);
 }
 
-}  // namespace desktop
+}  // namespace harness

@@ -1,10 +1,10 @@
-#include "desktop/windows.h"
+#include "harness/windows.h"
 
 #include <X11/Xatom.h>
 
-#include "desktop/x11.h"
+#include "harness/x11.h"
 
-namespace desktop {
+namespace harness {
 
 namespace {
 
@@ -151,4 +151,4 @@ std::optional<Window> waitForWindow(Display* display, const std::string& title,
   return window;
 }
 
-}  // namespace desktop
+}  // namespace harness

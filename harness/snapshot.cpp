@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "desktop/command.h"
-#include "desktop/desktop.h"
+#include "harness/command.h"
+#include "harness/harness.h"
 
-using desktop::milliseconds;
+using harness::milliseconds;
 
 namespace {
 
@@ -26,21 +26,21 @@ int fail(const std::string& why) {
 }
 
 int run(int width, int height, const std::string& png, const std::vector<std::string>& program) {
-  desktop::Desktop screen(width, height);
+  harness::VirtualDesktop screen(width, height);
   Display* d = screen.display();
-  desktop::Process child(program, screen.environment());
+  harness::Process child(program, screen.environment());
 
-  Window window = desktop::waitForWindow(d, child, milliseconds(20000));
+  Window window = harness::waitForWindow(d, child, milliseconds(20000));
   if (window == 0) return fail("the program opened no window");
   auto image = scene::waitForSettledFrame(d, window, width, height, milliseconds(20000));
   if (!image) return fail("no full-screen frame showed the scene");
-  if (!desktop::writePng(png, *image)) return fail("cannot write " + png);
+  if (!harness::writePng(png, *image)) return fail("cannot write " + png);
   std::printf("screenshot: %s\n", png.c_str());
 
-  desktop::tapKey(d, XK_Escape);
+  harness::tapKey(d, XK_Escape);
   auto status = child.wait(milliseconds(20000));
   if (!status) return fail("the program did not end on Escape");
-  std::printf("exit status: %s\n", desktop::describeStatus(*status).c_str());
+  std::printf("exit status: %s\n", harness::describeStatus(*status).c_str());
   std::fflush(stdout);
   return WIFEXITED(*status) ? WEXITSTATUS(*status) : 1;
 }
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   int width = 1024;
   int height = 768;
-  if (!desktop::takeSizeOption(args, width, height)) return fail("--size wants WIDTHxHEIGHT");
+  if (!harness::takeSizeOption(args, width, height)) return fail("--size wants WIDTHxHEIGHT");
   if (args.size() < 2) return fail("usage: shapes-snapshot [--size WxH] PNG PROGRAM [ARGUMENT...]");
   try {
     return run(width, height, args[0], std::vector<std::string>(args.begin() + 1, args.end()));

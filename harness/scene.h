@@ -1,8 +1,8 @@
 // What a correct frame looks like: the points, in window pixels, where the
 // projection must put the triangle, the square and the black around them;
 // and the wait for the first frame that shows it.
-#ifndef SHAPES_DESKTOP_SCENE_H
-#define SHAPES_DESKTOP_SCENE_H
+#ifndef SHAPES_HARNESS_SCENE_H
+#define SHAPES_HARNESS_SCENE_H
 
 #include <X11/Xlib.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/pixels.h"
-#include "desktop/process.h"
+#include "harness/pixels.h"
+#include "harness/process.h"
 
 namespace scene {
 
@@ -20,9 +20,9 @@ namespace scene {
 // std::runtime_error when it is not set.
 std::string expectedTitle();
 
-inline const desktop::Rgb RED{255, 0, 0};
-inline const desktop::Rgb LIGHT_BLUE{128, 128, 255};
-inline const desktop::Rgb BLACK{0, 0, 0};
+inline const harness::Rgb RED{255, 0, 0};
+inline const harness::Rgb LIGHT_BLUE{128, 128, 255};
+inline const harness::Rgb BLACK{0, 0, 0};
 
 // What a frame is meant to show: the whole scene, or for a reference
 // program only the triangle, or nothing but black.
@@ -32,7 +32,7 @@ struct Probe {
   std::string name;
   int x;  // window pixel, from the left
   int y;  // window pixel, from the top
-  desktop::Rgb expected;
+  harness::Rgb expected;
 };
 
 // Points inside each shape (centre, near every corner and edge), just
@@ -47,11 +47,11 @@ std::vector<Probe> probes(int width, int height, double margin = 3.0,
 // How far each channel read with `bits` may lie from the scene's colour:
 // one step of the channel, as the colour was stored, and 2 for the
 // roundings on the way (the expected colour's own and the reader's).
-desktop::Rgb tolerance(const desktop::Rgb& bits);
+harness::Rgb tolerance(const harness::Rgb& bits);
 
 // The probes the image gets wrong, each described; empty when all hold
 // within the tolerance of the image's channel bits.
-std::vector<std::string> mismatches(const desktop::Image& image, Content content = Content::SCENE);
+std::vector<std::string> mismatches(const harness::Image& image, Content content = Content::SCENE);
 
 // The probes that `window`'s pixels get wrong for a `width` by `height`
 // frame showing `content`, within the tolerance of the window's channel
@@ -67,8 +67,8 @@ std::vector<std::string> checkOnScreen(Display* display, Window window);
 // The first settled frame of `window` once it is full screen on a `width`
 // by `height` screen: the first one whose pixels show `content` at that
 // size. Empty if none comes within `timeout`.
-std::optional<desktop::Image> waitForSettledFrame(Display* display, Window window, int width,
-                                                  int height, desktop::milliseconds timeout,
+std::optional<harness::Image> waitForSettledFrame(Display* display, Window window, int width,
+                                                  int height, harness::milliseconds timeout,
                                                   Content content = Content::SCENE);
 
 // Where an eye-space point at the shapes' depth lands in the window.
@@ -78,7 +78,7 @@ struct Pixel {
 };
 Pixel project(double eyeX, double eyeY, int width, int height);
 
-std::string toString(const desktop::Rgb& c);
+std::string toString(const harness::Rgb& c);
 
 }  // namespace scene
 

@@ -1,4 +1,4 @@
-#include "desktop/servers.h"
+#include "harness/x_servers.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace desktop {
+namespace harness {
 
 namespace {
 
@@ -120,7 +120,7 @@ std::string tail(const std::string& log) {
   return log.substr(from);
 }
 
-Server::Server(const ServerChoice& choice, int width, int height) {
+RunningServer::RunningServer(const ServerChoice& choice, int width, int height) {
   const XServer& s = xServer(choice.name);
   auto commandOf = [&](const XServer& server, int depth, const std::vector<std::string>& extra) {
     std::vector<std::pair<std::string, std::string>> values{{"{width}", std::to_string(width)},
@@ -147,11 +147,11 @@ Server::Server(const ServerChoice& choice, int width, int height) {
   displayName_ = ":" + startOne(commandOf(s, choice.depth, choice.arguments), env, server_);
 }
 
-std::string Server::startOne(const std::vector<std::string>& command,
-                             const std::vector<std::string>& env,
-                             std::unique_ptr<Process>& process) {
+std::string RunningServer::startOne(const std::vector<std::string>& command,
+                                    const std::vector<std::string>& env,
+                                    std::unique_ptr<Process>& process) {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("Server: pipe failed");
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("RunningServer: pipe failed");
   std::vector<std::string> filled;
   for (const auto& part : command) filled.push_back(part == "{fd}" ? std::to_string(fds[1]) : part);
   const std::string output = files_.file(command[0] + ".output");
@@ -187,15 +187,15 @@ std::string Server::startOne(const std::vector<std::string>& command,
   return number.substr(0, number.find('\n'));
 }
 
-void Server::fail(const std::string& what, const std::string& output) {
+void RunningServer::fail(const std::string& what, const std::string& output) {
   std::string log = readFile(output);
   stop();
-  throw std::runtime_error("Server: " + what + "; its output ends: " + tail(log));
+  throw std::runtime_error("RunningServer: " + what + "; its output ends: " + tail(log));
 }
 
-Server::~Server() { stop(); }
+RunningServer::~RunningServer() { stop(); }
 
-std::vector<pid_t> Server::pids() const {
+std::vector<pid_t> RunningServer::pids() const {
   std::vector<pid_t> all;
   for (const auto* p : {&host_, &server_}) {
     if (*p) all.push_back((*p)->pid());
@@ -203,9 +203,9 @@ std::vector<pid_t> Server::pids() const {
   return all;
 }
 
-void Server::stop() {
+void RunningServer::stop() {
   server_.reset();
   host_.reset();
 }
 
-}  // namespace desktop
+}  // namespace harness

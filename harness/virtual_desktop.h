@@ -1,6 +1,6 @@
 // A virtual desktop: an X server of its own and a window manager on it.
-#ifndef SHAPES_DESKTOP_SERVER_H
-#define SHAPES_DESKTOP_SERVER_H
+#ifndef SHAPES_HARNESS_VIRTUAL_DESKTOP_H
+#define SHAPES_HARNESS_VIRTUAL_DESKTOP_H
 
 #include <X11/Xlib.h>
 
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "desktop/managers.h"
-#include "desktop/process.h"
-#include "desktop/servers.h"
+#include "harness/process.h"
+#include "harness/window_managers.h"
+#include "harness/x_servers.h"
 
-namespace desktop {
+namespace harness {
 
 // An X server of its own (`server`: Xvfb at 24 bits unless asked
 // otherwise), on a display number it picks itself, with one screen of
@@ -22,13 +22,13 @@ namespace desktop {
 // HOME and XDG_RUNTIME_DIR of its own. Throws std::invalid_argument for a
 // name that is not in a table, and std::runtime_error when the server or
 // the manager cannot be started.
-class Desktop {
+class VirtualDesktop {
  public:
-  Desktop(int width, int height, const std::string& manager = "openbox",
-          const ServerChoice& server = {});
-  ~Desktop();
-  Desktop(const Desktop&) = delete;
-  Desktop& operator=(const Desktop&) = delete;
+  VirtualDesktop(int width, int height, const std::string& manager = "openbox",
+                 const ServerChoice& server = {});
+  ~VirtualDesktop();
+  VirtualDesktop(const VirtualDesktop&) = delete;
+  VirtualDesktop& operator=(const VirtualDesktop&) = delete;
 
   // The display the program's windows go to.
   const std::string& displayName() const { return displayName_; }
@@ -55,11 +55,11 @@ class Desktop {
   TempDir files_;  // the manager's HOME, XDG_RUNTIME_DIR, config and log
   std::string displayName_;
   std::string xauthority_;
-  std::unique_ptr<Server> server_;
+  std::unique_ptr<RunningServer> server_;
   std::unique_ptr<Process> windowManager_;
   Display* display_ = nullptr;
 };
 
-}  // namespace desktop
+}  // namespace harness
 
 #endif

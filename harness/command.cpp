@@ -1,8 +1,8 @@
-#include "desktop/command.h"
+#include "harness/command.h"
 
 #include <cstdio>
 
-namespace desktop {
+namespace harness {
 
 bool takeSizeOption(std::vector<std::string>& args, int& width, int& height) {
   if (args.empty() || args[0] != "--size") return true;
@@ -17,4 +17,4 @@ bool takeSizeOption(std::vector<std::string>& args, int& width, int& height) {
   return true;
 }
 
-}  // namespace desktop
+}  // namespace harness

@@ -1,7 +1,7 @@
 // What a person can see of the windows on a desktop: which there are,
 // their titles, where they are and whether they fill the screen.
-#ifndef SHAPES_DESKTOP_WINDOWS_H
-#define SHAPES_DESKTOP_WINDOWS_H
+#ifndef SHAPES_HARNESS_WINDOWS_H
+#define SHAPES_HARNESS_WINDOWS_H
 
 #include <X11/Xlib.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "desktop/process.h"
+#include "harness/process.h"
 
-namespace desktop {
+namespace harness {
 
 struct Rect {
   int x = 0;
@@ -68,6 +68,6 @@ std::optional<Window> waitForWindow(Display* display, const std::string& title,
                                     const std::function<bool()>& running, milliseconds timeout,
                                     milliseconds step = milliseconds(5));
 
-}  // namespace desktop
+}  // namespace harness
 
 #endif

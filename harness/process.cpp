@@ -1,4 +1,4 @@
-#include "desktop/process.h"
+#include "harness/process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,9 +14,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "desktop/keeper.h"
+#include "harness/keeper.h"
 
-namespace desktop {
+namespace harness {
 
 namespace {
 
@@ -178,4 +178,4 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace desktop
+}  // namespace harness

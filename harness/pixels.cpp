@@ -1,4 +1,4 @@
-#include "desktop/pixels.h"
+#include "harness/pixels.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "desktop/windows.h"
-#include "desktop/x11.h"
+#include "harness/windows.h"
+#include "harness/x11.h"
 
-namespace desktop {
+namespace harness {
 
 namespace {
 
@@ -212,4 +212,4 @@ std::optional<Image> readPng(const std::string& path) {
   return image;
 }
 
-}  // namespace desktop
+}  // namespace harness

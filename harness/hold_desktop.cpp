@@ -2,7 +2,7 @@
 // tests), so that it gets the same X server, window manager and clean-up
 // as every other test:
 //
-//   shapes-desktop [--size WxH] [MANAGER]
+//   shapes-hold-desktop [--size WxH] [MANAGER]
 //
 // Starts the desktop (1024x768 with openbox unless asked otherwise), prints
 // the environment a program needs to run on it, one NAME=VALUE a line, then
@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "desktop/command.h"
-#include "desktop/desktop.h"
+#include "harness/command.h"
+#include "harness/harness.h"
 
 namespace {
 
 int fail(const std::string& why) {
-  std::fprintf(stderr, "shapes-desktop: %s\n", why.c_str());
+  std::fprintf(stderr, "shapes-hold-desktop: %s\n", why.c_str());
   return 1;
 }
 
@@ -47,10 +47,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   int width = 1024;
   int height = 768;
-  if (!desktop::takeSizeOption(args, width, height)) return fail("--size wants WIDTHxHEIGHT");
-  if (args.size() > 1) return fail("usage: shapes-desktop [--size WxH] [MANAGER]");
+  if (!harness::takeSizeOption(args, width, height)) return fail("--size wants WIDTHxHEIGHT");
+  if (args.size() > 1) return fail("usage: shapes-hold-desktop [--size WxH] [MANAGER]");
   try {
-    desktop::Desktop screen(width, height, args.empty() ? "openbox" : args[0]);
+    harness::VirtualDesktop screen(width, height, args.empty() ? "openbox" : args[0]);
     for (const auto& line : screen.environment()) std::printf("%s\n", line.c_str());
     std::printf("\n");
     std::fflush(stdout);

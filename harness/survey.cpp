@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "desktop/desktop.h"
+#include "harness/harness.h"
 
-using desktop::milliseconds;
-using desktop::Rect;
+using harness::milliseconds;
+using harness::Rect;
 
 namespace {
 
@@ -46,12 +46,12 @@ std::string corner(const Rect& r) {
 
 // The window as a person sees it.
 std::string look(Display* d, Window w) {
-  auto client = desktop::clientRect(d, w);
-  auto visible = desktop::visibleFrame(d, w);
-  auto frame = desktop::frameRect(d, w);
+  auto client = harness::clientRect(d, w);
+  auto visible = harness::visibleFrame(d, w);
+  auto frame = harness::frameRect(d, w);
   if (!client || !visible || !frame) return "gone";
-  bool marked = desktop::isFullScreen(d, w);
-  if (marked && *client == Rect{0, 0, WIDTH, HEIGHT}) return "full " + desktop::toString(*client);
+  bool marked = harness::isFullScreen(d, w);
+  if (marked && *client == Rect{0, 0, WIDTH, HEIGHT}) return "full " + harness::toString(*client);
   std::string text = std::to_string(client->width) + "x" + std::to_string(client->height) + " at " +
                      corner(*visible);
   if (frame->x != visible->x || frame->y != visible->y) text += ", X frame " + corner(*frame);
@@ -62,19 +62,19 @@ std::string look(Display* d, Window w) {
 // The look once it has held for a while, or the last one seen.
 std::string settled(Display* d, Window w) {
   std::string last;
-  desktop::waitUntilSteady(desktop::unchanged([&] { return last = look(d, w); }),
+  harness::waitUntilSteady(harness::unchanged([&] { return last = look(d, w); }),
                            milliseconds(1500), milliseconds(10000), milliseconds(20));
   return last;
 }
 
 int run(const std::string& manager, const std::vector<std::string>& program) {
   const std::string title = scene::expectedTitle();
-  desktop::Desktop screen(WIDTH, HEIGHT, manager);
-  bool pointerFocus = desktop::windowManager(manager).pointerFocus;
+  harness::VirtualDesktop screen(WIDTH, HEIGHT, manager);
+  bool pointerFocus = harness::windowManager(manager).pointerFocus;
   Display* d = screen.display();
-  desktop::TempDir files;
-  desktop::Process child(program, screen.environment(), {files.file("out"), files.file("err")});
-  auto found = desktop::waitForWindow(
+  harness::TempDir files;
+  harness::Process child(program, screen.environment(), {files.file("out"), files.file("err")});
+  auto found = harness::waitForWindow(
       d, title, [&] { return child.running(); }, milliseconds(20000));
   if (!found) return fail("the program opened no window titled \"" + title + "\"");
   Window window = *found;
@@ -82,26 +82,26 @@ int run(const std::string& manager, const std::vector<std::string>& program) {
   std::vector<std::string> cells{manager, settled(d, window)};
   for (unsigned long key : {0ul + XK_Down, 0ul, 0ul + XK_Down, 0ul + XK_Up, 0ul + XK_Down}) {
     if (key != 0) {
-      if (pointerFocus) desktop::pointAt(d, window);
-      desktop::tapKey(d, key);
+      if (pointerFocus) harness::pointAt(d, window);
+      harness::tapKey(d, key);
     } else {
-      desktop::moveResize(d, window, MOVED);
+      harness::moveResize(d, window, MOVED);
     }
     cells.push_back(settled(d, window));
   }
-  desktop::closeWindow(d, window);
+  harness::closeWindow(d, window);
   auto status = child.wait(milliseconds(3000));
-  std::string ending = status ? desktop::describeStatus(*status) : "ignored";
+  std::string ending = status ? harness::describeStatus(*status) : "ignored";
   if (!status) {
-    if (pointerFocus) desktop::pointAt(d, window);
-    desktop::tapKey(d, XK_Escape);
+    if (pointerFocus) harness::pointAt(d, window);
+    harness::tapKey(d, XK_Escape);
     status = child.wait(milliseconds(10000));
-    ending += status ? "; Escape: " + desktop::describeStatus(*status) : "; Escape ignored";
+    ending += status ? "; Escape: " + harness::describeStatus(*status) : "; Escape ignored";
   }
-  if (!desktop::readFile(files.file("out")).empty() ||
-      !desktop::readFile(files.file("err")).empty())
+  if (!harness::readFile(files.file("out")).empty() ||
+      !harness::readFile(files.file("err")).empty())
     ending +=
-        "; printed: " + desktop::readFile(files.file("out")) + desktop::readFile(files.file("err"));
+        "; printed: " + harness::readFile(files.file("out")) + harness::readFile(files.file("err"));
   cells.push_back(ending);
   std::string row = "|";
   for (const auto& c : cells) row += " " + c + " |";
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.size() == 1 && args[0] == "--list") {
-    for (const auto& m : desktop::windowManagers()) std::printf("%s\n", m.name.c_str());
+    for (const auto& m : harness::windowManagers()) std::printf("%s\n", m.name.c_str());
     return 0;
   }
   if (args.size() < 2) return fail("usage: shapes-desktop-survey MANAGER PROGRAM [ARGUMENT...]");

@@ -1,4 +1,4 @@
-#include "desktop/keeper.h"
+#include "harness/keeper.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,7 +19,7 @@
 #include <initializer_list>
 #include <new>
 
-namespace desktop {
+namespace harness {
 
 namespace {
 
@@ -264,4 +264,4 @@ void keep(const Launch& launch, int channel) {
   _exit(0);
 }
 
-}  // namespace desktop
+}  // namespace harness

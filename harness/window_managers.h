@@ -2,13 +2,13 @@
 // headless X server, or as a Wayland compositor with Xwayland, and what
 // shows it is ready. Every one is ready once it has taken in a probe window
 // (WM_STATE on it); an EWMH one must first have announced itself.
-#ifndef SHAPES_DESKTOP_MANAGERS_H
-#define SHAPES_DESKTOP_MANAGERS_H
+#ifndef SHAPES_HARNESS_WINDOW_MANAGERS_H
+#define SHAPES_HARNESS_WINDOW_MANAGERS_H
 
 #include <string>
 #include <vector>
 
-namespace desktop {
+namespace harness {
 
 struct WindowManager {
   // Where the program's windows go.
@@ -33,6 +33,6 @@ const std::vector<WindowManager>& windowManagers();
 // The one named `name`; throws std::invalid_argument when there is none.
 const WindowManager& windowManager(const std::string& name);
 
-}  // namespace desktop
+}  // namespace harness
 
 #endif

@@ -1,8 +1,8 @@
 // Small Xlib helpers the harness shares: atoms, properties, the window
 // tree, messages to the window manager, and requests whose X errors are
 // expected because the window may vanish under us.
-#ifndef SHAPES_DESKTOP_X11_H
-#define SHAPES_DESKTOP_X11_H
+#ifndef SHAPES_HARNESS_X11_H
+#define SHAPES_HARNESS_X11_H
 
 #include <X11/Xlib.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace desktop {
+namespace harness {
 
 // Runs `request` with X errors trapped; true when it caused none.
 bool withoutXErrors(Display* display, const std::function<void()>& request);
@@ -39,6 +39,6 @@ std::optional<Tree> queryTree(Display* display, Window window);
 void sendRootMessage(Display* display, Window window, const char* type,
                      std::initializer_list<long> data);
 
-}  // namespace desktop
+}  // namespace harness
 
 #endif

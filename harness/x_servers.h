@@ -2,8 +2,8 @@
 // screen, at the depth asked for, and on a display number it picks itself.
 // Every one is ready once it writes that number (-displayfd), which it
 // does when it accepts connections.
-#ifndef SHAPES_DESKTOP_SERVERS_H
-#define SHAPES_DESKTOP_SERVERS_H
+#ifndef SHAPES_HARNESS_X_SERVERS_H
+#define SHAPES_HARNESS_X_SERVERS_H
 
 #include <sys/types.h>
 
@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/process.h"
+#include "harness/process.h"
 
-namespace desktop {
+namespace harness {
 
 struct XServer {
   std::string name;                  // what tests and the table call it
@@ -45,12 +45,12 @@ struct ServerChoice {
 // it started, when this goes or when its parent dies. Throws
 // std::invalid_argument for a name that is not in the table, and
 // std::runtime_error, with the end of its log, when it does not start.
-class Server {
+class RunningServer {
  public:
-  Server(const ServerChoice& choice, int width, int height);
-  ~Server();
-  Server(const Server&) = delete;
-  Server& operator=(const Server&) = delete;
+  RunningServer(const ServerChoice& choice, int width, int height);
+  ~RunningServer();
+  RunningServer(const RunningServer&) = delete;
+  RunningServer& operator=(const RunningServer&) = delete;
 
   // ":N", for XOpenDisplay and DISPLAY.
   const std::string& displayName() const { return displayName_; }
@@ -78,6 +78,6 @@ std::string fill(std::string text, const std::vector<std::pair<std::string, std:
 // The last lines of a log, for messages.
 std::string tail(const std::string& log);
 
-}  // namespace desktop
+}  // namespace harness
 
 #endif

@@ -1,7 +1,7 @@
 // A window's pixels: read from the X server, counted as frames arrive,
 // written to and read from PNG files.
-#ifndef SHAPES_DESKTOP_PIXELS_H
-#define SHAPES_DESKTOP_PIXELS_H
+#ifndef SHAPES_HARNESS_PIXELS_H
+#define SHAPES_HARNESS_PIXELS_H
 
 #include <X11/Xlib.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "desktop/windows.h"
+#include "harness/windows.h"
 
-namespace desktop {
+namespace harness {
 
 struct Rgb {
   int r = 0;
@@ -76,6 +76,6 @@ bool writePng(const std::string& path, const Image& image);
 // file is missing or not a PNG.
 std::optional<Image> readPng(const std::string& path);
 
-}  // namespace desktop
+}  // namespace harness
 
 #endif

@@ -1,15 +1,15 @@
 // What a person can do to a window: keys through XTest, and the moves,
 // resizes and closing that a window manager carries out when asked.
-#ifndef SHAPES_DESKTOP_INPUT_H
-#define SHAPES_DESKTOP_INPUT_H
+#ifndef SHAPES_HARNESS_INPUT_H
+#define SHAPES_HARNESS_INPUT_H
 
 #include <X11/Xlib.h>
 
 #include <initializer_list>
 
-#include "desktop/windows.h"
+#include "harness/windows.h"
 
-namespace desktop {
+namespace harness {
 
 // Presses and releases `key` through XTest, holding `modifiers` meanwhile.
 // Returns false when the keyboard map has no key for one of them.
@@ -27,6 +27,6 @@ void moveResize(Display* display, Window window, const Rect& frame);
 // Asks the window manager to close the window (_NET_CLOSE_WINDOW).
 void closeWindow(Display* display, Window window);
 
-}  // namespace desktop
+}  // namespace harness
 
 #endif

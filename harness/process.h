@@ -1,7 +1,7 @@
 // Child processes that, with all they start, cannot outlive their parent,
 // waiting with a deadline, and the files a test reads and writes.
-#ifndef SHAPES_DESKTOP_PROCESS_H
-#define SHAPES_DESKTOP_PROCESS_H
+#ifndef SHAPES_HARNESS_PROCESS_H
+#define SHAPES_HARNESS_PROCESS_H
 
 #include <sys/types.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace desktop {
+namespace harness {
 
 using std::chrono::milliseconds;
 
@@ -43,7 +43,7 @@ struct Streams {
 };
 
 // A child process, in a process group of its own, under a keeper process
-// (desktop/keeper.h) that its whole tree stays under: its children, theirs,
+// (harness/keeper.h) that its whole tree stays under: its children, theirs,
 // and whatever any of them leaves behind. When this object goes, or the
 // process that made it dies however it dies (SIGKILL included), the keeper
 // kills (SIGKILL) that whole tree, so no test leaves anything behind.
@@ -99,6 +99,6 @@ class TempDir {
   std::string path_;
 };
 
-}  // namespace desktop
+}  // namespace harness
 
 #endif

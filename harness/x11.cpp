@@ -1,6 +1,6 @@
-#include "desktop/x11.h"
+#include "harness/x11.h"
 
-namespace desktop {
+namespace harness {
 
 namespace {
 
@@ -91,4 +91,4 @@ void sendRootMessage(Display* display, Window window, const char* type,
   XFlush(display);
 }
 
-}  // namespace desktop
+}  // namespace harness

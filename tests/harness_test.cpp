@@ -16,14 +16,14 @@
 // After gtest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xatom.h>
 
-#include "desktop/desktop.h"
-#include "desktop/x11.h"
+#include "harness/harness.h"
+#include "harness/x11.h"
 #include "support/owner.h"
 #include "support/processes.h"
 
 namespace {
 
-using desktop::milliseconds;
+using harness::milliseconds;
 
 // Tests run side by side, and another test's X server may take a display
 // number as soon as it is free: a server is told apart by a mark on its
@@ -34,7 +34,7 @@ const std::string MARK = "desktop-test-" + std::to_string(getpid());
 bool markServer(const std::string& name) {
   Display* d = XOpenDisplay(name.c_str());
   if (d == nullptr) return false;
-  XChangeProperty(d, DefaultRootWindow(d), desktop::atom(d, "SHAPES_TEST_MARK"), XA_STRING, 8,
+  XChangeProperty(d, DefaultRootWindow(d), harness::atom(d, "SHAPES_TEST_MARK"), XA_STRING, 8,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(MARK.data()),
                   static_cast<int>(MARK.size()));
   XCloseDisplay(d);
@@ -45,16 +45,16 @@ bool markServer(const std::string& name) {
 bool markedServerUp(const std::string& name) {
   Display* d = XOpenDisplay(name.c_str());
   if (d == nullptr) return false;
-  bool marked = desktop::textProperty(d, DefaultRootWindow(d), desktop::atom(d, "SHAPES_TEST_MARK"),
+  bool marked = harness::textProperty(d, DefaultRootWindow(d), harness::atom(d, "SHAPES_TEST_MARK"),
                                       XA_STRING) == MARK;
   XCloseDisplay(d);
   return marked;
 }
 
-TEST(DesktopTest, ServersAndChildrenDieWithTheProcessThatStartedThem) {
+TEST(HarnessTest, ServersAndChildrenDieWithTheProcessThatStartedThem) {
   Owner owner = startOwner([](const Ready& ready) {
-    desktop::Desktop screen(320, 240);
-    desktop::Process child({"sleep", "600"}, screen.environment());
+    harness::VirtualDesktop screen(320, 240);
+    harness::Process child({"sleep", "600"}, screen.environment());
     ready(screen.displayName() + " " + std::to_string(child.pid()));
   });
   ASSERT_GT(owner.pid, 0);
@@ -69,21 +69,21 @@ TEST(DesktopTest, ServersAndChildrenDieWithTheProcessThatStartedThem) {
   kill(owner.pid, SIGKILL);
   waitpid(owner.pid, nullptr, 0);
 
-  EXPECT_TRUE(desktop::waitUntil([&] { return ended(childPid); }, milliseconds(5000)))
+  EXPECT_TRUE(harness::waitUntil([&] { return ended(childPid); }, milliseconds(5000)))
       << "the child outlived its owner";
-  EXPECT_TRUE(desktop::waitUntil([&] { return !markedServerUp(name); }, milliseconds(5000)))
+  EXPECT_TRUE(harness::waitUntil([&] { return !markedServerUp(name); }, milliseconds(5000)))
       << "the X server outlived its owner";
 }
 
-TEST(DesktopTest, EndsWhatItStartedWhenItGoes) {
+TEST(HarnessTest, EndsWhatItStartedWhenItGoes) {
   pid_t childPid = 0;
   std::string name;
   {
-    desktop::Desktop screen(320, 240);
+    harness::VirtualDesktop screen(320, 240);
     name = screen.displayName();
     ASSERT_TRUE(markServer(name));
     ASSERT_TRUE(markedServerUp(name));
-    desktop::Process child({"sleep", "600"}, screen.environment());
+    harness::Process child({"sleep", "600"}, screen.environment());
     childPid = child.pid();
     ASSERT_TRUE(child.running());
   }
@@ -99,45 +99,45 @@ size_t openDescriptors() {
 
 // A child whose streams cannot all be opened is refused, and the ones
 // that did open are closed again, whichever of them failed.
-TEST(DesktopTest, RefusesAChildWhoseStreamsCannotOpenAndLeaksNone) {
-  desktop::TempDir files;
+TEST(HarnessTest, RefusesAChildWhoseStreamsCannotOpenAndLeaksNone) {
+  harness::TempDir files;
   const std::string nowhere = files.file("missing/file");
-  const std::vector<desktop::Streams> cases{
+  const std::vector<harness::Streams> cases{
       {nowhere, files.file("err")}, {files.file("out"), nowhere}, {nowhere, nowhere}};
   for (const auto& streams : cases) {
     const size_t before = openDescriptors();
-    EXPECT_THROW(desktop::Process({"true"}, {}, streams), std::runtime_error)
+    EXPECT_THROW(harness::Process({"true"}, {}, streams), std::runtime_error)
         << streams.out << ", " << streams.err;
     EXPECT_EQ(before, openDescriptors()) << streams.out << ", " << streams.err;
   }
 }
 
-TEST(DesktopTest, RefusesAWindowManagerItDoesNotKnow) {
-  EXPECT_THROW(desktop::Desktop(320, 240, "no-such-manager"), std::invalid_argument);
+TEST(HarnessTest, RefusesAWindowManagerItDoesNotKnow) {
+  EXPECT_THROW(harness::VirtualDesktop(320, 240, "no-such-manager"), std::invalid_argument);
 }
 
 // Resident memory counts every page the process has touched, at once; a
 // process that is not there has no figure.
-TEST(DesktopTest, ResidentMemoryCountsTouchedPages) {
-  const long before = desktop::residentKiB(getpid());
+TEST(HarnessTest, ResidentMemoryCountsTouchedPages) {
+  const long before = harness::residentKiB(getpid());
   ASSERT_GT(before, 0);
   std::vector<char> block(32 << 20);
   std::fill(block.begin(), block.end(), 1);
-  EXPECT_GE(desktop::residentKiB(getpid()) - before, 32 << 10);
+  EXPECT_GE(harness::residentKiB(getpid()) - before, 32 << 10);
   EXPECT_EQ(1, block.back());
-  EXPECT_EQ(-1, desktop::residentKiB(-1));
+  EXPECT_EQ(-1, harness::residentKiB(-1));
 }
 
 // Pixels read point by point are those of the whole window read at once,
 // colour for colour; a point off the window, or on a window that is gone,
 // has none.
-TEST(DesktopTest, PixelsReadPointByPointAreThoseOfTheWholeWindow) {
-  desktop::Desktop screen(320, 240, "none");
+TEST(HarnessTest, PixelsReadPointByPointAreThoseOfTheWholeWindow) {
+  harness::VirtualDesktop screen(320, 240, "none");
   Display* d = screen.display();
   Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 100, 80, 0, 0, 0x000000);
   XMapWindow(d, w);
   XSync(d, False);
-  ASSERT_TRUE(desktop::waitUntil(
+  ASSERT_TRUE(harness::waitUntil(
       [&] {
         XWindowAttributes a{};
         return XGetWindowAttributes(d, w, &a) != 0 && a.map_state == IsViewable;
@@ -151,11 +151,11 @@ TEST(DesktopTest, PixelsReadPointByPointAreThoseOfTheWholeWindow) {
   XFreeGC(d, gc);
   XSync(d, False);
 
-  const std::vector<desktop::Point> points{{0, 0},   {49, 79}, {50, 39}, {50, 40},
+  const std::vector<harness::Point> points{{0, 0},   {49, 79}, {50, 39}, {50, 40},
                                            {99, 79}, {75, 10}, {100, 0}, {-1, 5}};
-  auto image = desktop::grab(d, w);
+  auto image = harness::grab(d, w);
   ASSERT_TRUE(image.has_value());
-  auto colours = desktop::pixelsAt(d, w, points);
+  auto colours = harness::pixelsAt(d, w, points);
   ASSERT_EQ(points.size(), colours.size());
   for (size_t i = 0; i < points.size(); ++i) {
     const auto& p = points[i];
@@ -173,12 +173,12 @@ TEST(DesktopTest, PixelsReadPointByPointAreThoseOfTheWholeWindow) {
 
   XDestroyWindow(d, w);
   XSync(d, False);
-  for (const auto& c : desktop::pixelsAt(d, w, points)) EXPECT_FALSE(c.has_value());
+  for (const auto& c : harness::pixelsAt(d, w, points)) EXPECT_FALSE(c.has_value());
 }
 
 // The commands' --size: taken off the front when it is a positive size,
 // refused otherwise with everything left as it was.
-TEST(DesktopTest, SizeOptionIsTakenOnlyWhenItIsASize) {
+TEST(HarnessTest, SizeOptionIsTakenOnlyWhenItIsASize) {
   struct Case {
     std::vector<std::string> args;
     bool taken;
@@ -196,7 +196,7 @@ TEST(DesktopTest, SizeOptionIsTakenOnlyWhenItIsASize) {
        }) {
     std::vector<std::string> args = c.args;
     int width = 7, height = 9;
-    EXPECT_EQ(desktop::takeSizeOption(args, width, height), c.taken)
+    EXPECT_EQ(harness::takeSizeOption(args, width, height), c.taken)
         << ::testing::PrintToString(c.args);
     EXPECT_EQ(args, c.left) << ::testing::PrintToString(c.args);
     EXPECT_EQ(width, c.width) << ::testing::PrintToString(c.args);
@@ -206,22 +206,22 @@ TEST(DesktopTest, SizeOptionIsTakenOnlyWhenItIsASize) {
 
 // A PNG written and read back gives the same pixels; what is not a PNG
 // reads as nothing.
-TEST(DesktopTest, PngRoundTripAndWhatIsNotOne) {
-  desktop::TempDir files;
-  desktop::Image image;
+TEST(HarnessTest, PngRoundTripAndWhatIsNotOne) {
+  harness::TempDir files;
+  harness::Image image;
   image.width = 3;
   image.height = 2;
   image.pixels = {0xff0000, 0x8080ff, 0x000000, 0x010203, 0xfefdfc, 0x00ff00};
-  ASSERT_TRUE(desktop::writePng(files.file("a.png"), image));
-  auto back = desktop::readPng(files.file("a.png"));
+  ASSERT_TRUE(harness::writePng(files.file("a.png"), image));
+  auto back = harness::readPng(files.file("a.png"));
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(3, back->width);
   EXPECT_EQ(2, back->height);
   EXPECT_EQ(image.pixels, back->pixels);
 
   std::ofstream(files.file("b.png")) << "not a picture";
-  EXPECT_FALSE(desktop::readPng(files.file("b.png")).has_value());
-  EXPECT_FALSE(desktop::readPng(files.file("missing.png")).has_value());
+  EXPECT_FALSE(harness::readPng(files.file("b.png")).has_value());
+  EXPECT_FALSE(harness::readPng(files.file("missing.png")).has_value());
 }
 
 }  // namespace

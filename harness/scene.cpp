@@ -1,4 +1,4 @@
-#include "desktop/scene.h"
+#include "harness/scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "desktop/windows.h"
+#include "harness/windows.h"
 
 namespace scene {
 
@@ -25,7 +25,7 @@ struct Shape {
   std::string name;
   Point offset;
   std::vector<Point> corners;
-  desktop::Rgb colour;
+  harness::Rgb colour;
 };
 
 const std::vector<Shape>& shapes() {
@@ -64,7 +64,7 @@ std::vector<Probe> probes(int width, int height, double margin, Content content)
   double pixel = 2.0 * DEPTH * std::tan(HALF_FOV * PI / 180.0) / height;
   double d = margin * pixel;
   std::vector<Probe> result;
-  auto add = [&](const std::string& name, Point eye, desktop::Rgb expected) {
+  auto add = [&](const std::string& name, Point eye, harness::Rgb expected) {
     Pixel p = project(eye.x, eye.y, width, height);
     int x = static_cast<int>(std::floor(p.x));
     int y = static_cast<int>(std::floor(p.y));
@@ -74,7 +74,7 @@ std::vector<Probe> probes(int width, int height, double margin, Content content)
   for (const auto& s : shapes()) {
     bool drawn =
         content == Content::SCENE || (content == Content::TRIANGLE && s.name == "triangle");
-    desktop::Rgb colour = drawn ? s.colour : BLACK;
+    harness::Rgb colour = drawn ? s.colour : BLACK;
     Point c{0, 0};
     for (auto p : s.corners) c = {c.x + p.x / s.corners.size(), c.y + p.y / s.corners.size()};
     auto at = [&](Point local) { return Point{s.offset.x + local.x, s.offset.y + local.y}; };
@@ -99,11 +99,11 @@ std::vector<Probe> probes(int width, int height, double margin, Content content)
   return result;
 }
 
-std::string toString(const desktop::Rgb& c) {
+std::string toString(const harness::Rgb& c) {
   return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
-desktop::Rgb tolerance(const desktop::Rgb& bits) {
+harness::Rgb tolerance(const harness::Rgb& bits) {
   auto channel = [](int n) {
     return n <= 0 ? 255 : static_cast<int>(std::ceil(255.0 / (std::ldexp(1.0, n) - 1.0) + 2.0));
   };
@@ -116,13 +116,13 @@ namespace {
 // each described; `colours` holds each probe's colour, none for one that
 // is left out.
 std::vector<std::string> wrongProbes(const std::vector<Probe>& probes,
-                                     const std::vector<std::optional<desktop::Rgb>>& colours,
-                                     const desktop::Rgb& within) {
+                                     const std::vector<std::optional<harness::Rgb>>& colours,
+                                     const harness::Rgb& within) {
   std::vector<std::string> wrong;
   for (size_t i = 0; i < probes.size(); ++i) {
     const Probe& p = probes[i];
     if (!colours[i]) continue;
-    const desktop::Rgb& got = *colours[i];
+    const harness::Rgb& got = *colours[i];
     if (std::abs(got.r - p.expected.r) > within.r || std::abs(got.g - p.expected.g) > within.g ||
         std::abs(got.b - p.expected.b) > within.b) {
       wrong.push_back(p.name + " at (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
@@ -134,13 +134,13 @@ std::vector<std::string> wrongProbes(const std::vector<Probe>& probes,
 
 // The probes that `image`, the part of a frame whose corner is at
 // (`left`, `top`) in window pixels, gets wrong; probes outside it are left out.
-std::vector<std::string> wrongProbes(const desktop::Image& image, const std::vector<Probe>& probes,
+std::vector<std::string> wrongProbes(const harness::Image& image, const std::vector<Probe>& probes,
                                      int left, int top) {
-  std::vector<std::optional<desktop::Rgb>> colours;
+  std::vector<std::optional<harness::Rgb>> colours;
   for (const auto& p : probes) {
     int x = p.x - left, y = p.y - top;
     bool inside = x >= 0 && y >= 0 && x < image.width && y < image.height;
-    colours.push_back(inside ? std::optional<desktop::Rgb>(image.at(x, y)) : std::nullopt);
+    colours.push_back(inside ? std::optional<harness::Rgb>(image.at(x, y)) : std::nullopt);
   }
   return wrongProbes(probes, colours, tolerance(image.bits));
 }
@@ -149,31 +149,31 @@ std::vector<std::string> wrongProbes(const desktop::Image& image, const std::vec
 
 // A window partly off the screen is judged by the part a person sees.
 std::vector<std::string> checkOnScreen(Display* display, Window window) {
-  auto client = desktop::clientRect(display, window);
+  auto client = harness::clientRect(display, window);
   if (!client) return {"no image of the window"};
   int screen = DefaultScreen(display);
   int left = std::max(client->x, 0), top = std::max(client->y, 0);
   int right = std::min(client->x + client->width, DisplayWidth(display, screen));
   int bottom = std::min(client->y + client->height, DisplayHeight(display, screen));
-  desktop::Rect part{left - client->x, top - client->y, right - left, bottom - top};
-  auto image = desktop::grab(display, window, part);
+  harness::Rect part{left - client->x, top - client->y, right - left, bottom - top};
+  auto image = harness::grab(display, window, part);
   if (!image || image->width != part.width || image->height != part.height) {
-    return {"no image of " + desktop::toString(*client) + " on the screen"};
+    return {"no image of " + harness::toString(*client) + " on the screen"};
   }
   return wrongProbes(*image, probes(client->width, client->height), part.x, part.y);
 }
 
-std::vector<std::string> mismatches(const desktop::Image& image, Content content) {
+std::vector<std::string> mismatches(const harness::Image& image, Content content) {
   return wrongProbes(image, probes(image.width, image.height, 3.0, content), 0, 0);
 }
 
 std::vector<std::string> probeMismatches(Display* display, Window window, int width, int height,
                                          Content content) {
   const std::vector<Probe> points = probes(width, height, 3.0, content);
-  std::vector<desktop::Point> at;
+  std::vector<harness::Point> at;
   for (const auto& p : points) at.push_back({p.x, p.y});
-  desktop::Rgb bits;
-  const auto colours = desktop::pixelsAt(display, window, at, &bits);
+  harness::Rgb bits;
+  const auto colours = harness::pixelsAt(display, window, at, &bits);
   for (const auto& c : colours) {
     if (!c) return {"the window's pixels cannot be read"};
   }
@@ -188,27 +188,27 @@ std::vector<std::string> probeMismatches(Display* display, Window window, int wi
 // program draws at that size; the criterion holds whatever the program's
 // event loop does. A poll reads only the probes' pixels; the whole frame is
 // read once they are right, to confirm it and to hand it back.
-std::optional<desktop::Image> waitForSettledFrame(Display* display, Window window, int width,
-                                                  int height, desktop::milliseconds timeout,
+std::optional<harness::Image> waitForSettledFrame(Display* display, Window window, int width,
+                                                  int height, harness::milliseconds timeout,
                                                   Content content) {
-  const desktop::Rect full{0, 0, width, height};
-  desktop::FrameCounter frames(display, window);
+  const harness::Rect full{0, 0, width, height};
+  harness::FrameCounter frames(display, window);
   long before = frames.wholeFrames();
-  std::optional<desktop::Image> image;
-  bool settled = desktop::waitUntil(
+  std::optional<harness::Image> image;
+  bool settled = harness::waitUntil(
       [&] {
-        if (!desktop::isFullScreen(display, window) ||
-            desktop::clientRect(display, window) != full) {
+        if (!harness::isFullScreen(display, window) ||
+            harness::clientRect(display, window) != full) {
           before = frames.wholeFrames();
           return false;
         }
         if (frames.wholeFrames() <= before) return false;
         if (!probeMismatches(display, window, width, height, content).empty()) return false;
-        image = desktop::grab(display, window);
+        image = harness::grab(display, window);
         return image && image->width == width && image->height == height &&
                mismatches(*image, content).empty();
       },
-      timeout, desktop::milliseconds(1));
+      timeout, harness::milliseconds(1));
   if (!settled) return std::nullopt;
   return image;
 }

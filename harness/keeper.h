@@ -2,12 +2,12 @@
 // its own that the child's whole tree (its children, theirs, and whatever
 // they leave behind) stays under, and that ends that tree when the harness
 // lets go of it or dies, however it dies.
-#ifndef SHAPES_DESKTOP_KEEPER_H
-#define SHAPES_DESKTOP_KEEPER_H
+#ifndef SHAPES_HARNESS_KEEPER_H
+#define SHAPES_HARNESS_KEEPER_H
 
 #include <sys/types.h>
 
-namespace desktop {
+namespace harness {
 
 // What the keeper starts, all prepared before fork.
 struct Launch {
@@ -29,6 +29,6 @@ struct Launch {
 // calls: the harness may have other threads.
 [[noreturn]] void keep(const Launch& launch, int channel);
 
-}  // namespace desktop
+}  // namespace harness
 
 #endif
