@@ -41,6 +41,11 @@ PACKAGE_TEST_PACKAGES=(lintian debootstrap git)
 # The distros tests: debootstrap makes a Debian 11, 12 and 13 to build the
 # program from source on, and git lists the source tree copied into each.
 DISTROS_PACKAGES=(debootstrap git)
+# The reproducible tests, which build each output twice, the second time on
+# a faked clock (faketime), clone the source with git and show with
+# diffoscope how two outputs differ; the builds need the arrays of the
+# outputs (LABEL_PACKAGES).
+REPRODUCIBLE_PACKAGES=(faketime diffoscope-minimal git)
 # The second compiler the tests are built with.
 CLANG_PACKAGES=(clang)
 # The web page: Emscripten, which brings Node.js with it where none is
@@ -68,6 +73,7 @@ declare -A LABEL_PACKAGES=(
   [windows]="WINDOWS_PACKAGES WINDOWS_TEST_PACKAGES"
   [package]="PACKAGE_PACKAGES PACKAGE_TEST_PACKAGES"
   [distros]="DISTROS_PACKAGES"
+  [reproducible]="PACKAGE_PACKAGES WINDOWS_PACKAGES WEB_PACKAGES REPRODUCIBLE_PACKAGES"
 )
 
 # The labels a ctest command line selects (-L and -LE, as regular
