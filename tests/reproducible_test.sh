@@ -5,7 +5,7 @@
 # SOURCE's HEAD is cloned twice, in full and shallow (depth 1), into folders
 # of different names. COMMAND (run by bash in each clone) builds the output:
 # the first time on the real clock with umask 022, TZ=UTC and LANG=C.UTF-8;
-# the second 400 days ahead (faketime) with umask 002, TZ=Asia/Tokyo and
+# the second with the clock 400 days ahead (faketime) and umask 002, TZ=Asia/Tokyo and
 # LANG=C. Neither has SOURCE_DATE_EPOCH set. OUTPUT... are the files it
 # leaves, as globs relative to the clone.
 # Two checks: each output is the same bytes in both clones (where not,
@@ -47,7 +47,11 @@ build() {
   echo "built in $clone in $((SECONDS - start)) s"
 }
 (umask 022 && build "$first" "$work/first.log" TZ=UTC LANG=C.UTF-8)
-(umask 002 && build "$second" "$work/second.log" TZ=Asia/Tokyo LANG=C faketime -f +400d)
+# faketime's clock alone: by default it also moves the times that stat
+# reads, so that a time set on a file on purpose (utime) reads back 400
+# days later, which no real clock does.
+(umask 002 && build "$second" "$work/second.log" TZ=Asia/Tokyo LANG=C NO_FAKE_STAT=1 \
+  faketime -f +400d)
 
 patterns=("$@")
 # The outputs, one path a line, relative to the clone, in clone $1.
@@ -81,7 +85,7 @@ unpack() {
   mkdir -p "$2"
   case "$1" in
     *.deb) dpkg-deb -R "$1" "$2" ;;
-    *.tar.gz) tar -xzf "$1" -C "$2" ;;
+    *.tar.gz) tar -xzmf "$1" -C "$2" ;;
     *.zip) unzip -q "$1" -d "$2" ;;
     *) cp "$1" "$2/" ;;
   esac

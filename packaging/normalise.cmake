@@ -1,0 +1,62 @@
+# Run by cpack once it has made a package (CPACK_POST_BUILD_SCRIPTS): packs
+# the .tar.gz and the zip again, from the tree CPack packed, so that they
+# are the same bytes whoever makes them. CPack's own (CMake 3.25) list their
+# members in the order the file system gives them, with the builder's
+# owner; a zip's also carry the uid and gid, and its DOS times are in the
+# builder's time zone. Here:
+# - every member's time is SOURCE_DATE_EPOCH (packaging.cmake sets it where
+#   the environment does not), folders 0755, files 0644 or 0755;
+# - the .tar.gz: GNU tar in ustar format, sorted by name, owned by 0:0
+#   numerically, compressed by gzip -9n (no name, no time in its header);
+# - the zip: Info-ZIP's zip -X (no uid, gid or extra times), sorted by name,
+#   no folder entries, its DOS times in UTC.
+# The .deb is left as CPack makes it: its generator sorts the members, makes
+# them root's, stamps SOURCE_DATE_EPOCH on every one and leaves the time out
+# of gzip's headers; its folders' modes come from
+# CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS.
+set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+get_filename_component(parent "${CPACK_TEMPORARY_DIRECTORY}" DIRECTORY)
+get_filename_component(top "${CPACK_TEMPORARY_DIRECTORY}" NAME)
+set(tar_options --sort=name --format=ustar --owner=0 --group=0 --numeric-owner
+                --mtime=@${epoch} --mode=u=rwX,go=rX -C ${parent} -cf - ${top})
+
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  if(package MATCHES "\\.tar\\.gz$")
+    if(NOT CPACK_SHAPES_TAR OR NOT CPACK_SHAPES_GZIP)
+      message(FATAL_ERROR "${package}: GNU tar and gzip are needed to pack it reproducibly")
+    endif()
+    execute_process(COMMAND ${CPACK_SHAPES_TAR} ${tar_options}
+                    COMMAND ${CPACK_SHAPES_GZIP} -9n
+                    OUTPUT_FILE ${package}.new RESULTS_VARIABLE results)
+    if(NOT results STREQUAL "0;0")
+      message(FATAL_ERROR "${package}: tar and gzip failed (${results})")
+    endif()
+    file(RENAME ${package}.new ${package})
+  elseif(package MATCHES "\\.zip$")
+    if(NOT CPACK_SHAPES_TAR OR NOT CPACK_SHAPES_ZIP)
+      message(FATAL_ERROR "${package}: GNU tar and Info-ZIP's zip are needed to pack it reproducibly")
+    endif()
+    # A copy of the tree with the times and modes set, which zip reads from
+    # the files themselves.
+    set(copy ${package}.tree)
+    file(REMOVE_RECURSE ${copy})
+    file(MAKE_DIRECTORY ${copy})
+    execute_process(COMMAND ${CPACK_SHAPES_TAR} ${tar_options}
+                    COMMAND ${CPACK_SHAPES_TAR} -C ${copy} -xpf -
+                    RESULTS_VARIABLE results)
+    if(NOT results STREQUAL "0;0")
+      message(FATAL_ERROR "${package}: copying the tree with tar failed (${results})")
+    endif()
+    file(GLOB_RECURSE members RELATIVE ${copy} ${copy}/*)
+    list(SORT members)
+    list(JOIN members "\n" member_lines)
+    file(WRITE ${copy}.list "${member_lines}\n")
+    file(REMOVE ${package})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC0 ${CPACK_SHAPES_ZIP} -X -D -q -@ ${package}
+                    WORKING_DIRECTORY ${copy} INPUT_FILE ${copy}.list RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "${package}: zip failed (${failed})")
+    endif()
+    file(REMOVE_RECURSE ${copy} ${copy}.list)
+  endif()
+endforeach()
