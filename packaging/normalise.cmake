@@ -1,5 +1,6 @@
 # Run by cpack once it has made a package (CPACK_POST_BUILD_SCRIPTS): packs
-# the .tar.gz and the zip again, from the tree CPack packed, so that they
+# the .tar.gz (the binary and the source package) and the zip again, from
+# the tree CPack packed, so that they
 # are the same bytes whoever makes them. CPack's own (CMake 3.25) list their
 # members in the order the file system gives them, with the builder's
 # owner; a zip's also carry the uid and gid, and its DOS times are in the
@@ -14,11 +15,13 @@
 # them root's, stamps SOURCE_DATE_EPOCH on every one and leaves the time out
 # of gzip's headers; its folders' modes come from
 # CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS.
+# The members are CPack's: what is in the package's top folder, under the
+# folder's name, without an entry of the folder itself.
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 get_filename_component(parent "${CPACK_TEMPORARY_DIRECTORY}" DIRECTORY)
-get_filename_component(top "${CPACK_TEMPORARY_DIRECTORY}" NAME)
+file(GLOB tops LIST_DIRECTORIES true RELATIVE ${parent} ${CPACK_TEMPORARY_DIRECTORY}/*)
 set(tar_options --sort=name --format=ustar --owner=0 --group=0 --numeric-owner
-                --mtime=@${epoch} --mode=u=rwX,go=rX -C ${parent} -cf - ${top})
+                --mtime=@${epoch} --mode=u=rwX,go=rX -C ${parent} -cf - ${tops})
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(package MATCHES "\\.tar\\.gz$")
