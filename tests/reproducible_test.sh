@@ -96,7 +96,13 @@ for file in "${files[@]}"; do
     unpacked="$work/unpacked/$(basename "$clone")/$file"
     unpack "$clone/$file" "$unpacked"
     while IFS= read -r -d '' member; do
-      if strings -a "$member" | grep -F -e "$first" -e "$second" -e "$work" >"$work/leak"; then
+      # A gzipped member (a manual page, a changelog) is read uncompressed.
+      case "$member" in
+        *.gz) reader=(gzip -dc) ;;
+        *) reader=(cat) ;;
+      esac
+      if "${reader[@]}" "$member" | strings -a | grep -F -e "$first" -e "$second" -e "$work" \
+        >"$work/leak"; then
         leaks+="${member#"$unpacked"/} of $file names a build folder: $(head -n 3 "$work/leak")"$'\n'
       fi
     done < <(find "$unpacked" -type f -print0)
