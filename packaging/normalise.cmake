@@ -11,10 +11,13 @@
 #   numerically, compressed by gzip -9n (no name, no time in its header);
 # - the zip: Info-ZIP's zip -X (no uid, gid or extra times), sorted by name,
 #   no folder entries, its DOS times in UTC.
-# The .deb is left as CPack makes it: its generator sorts the members, makes
-# them root's, stamps SOURCE_DATE_EPOCH on every one and leaves the time out
-# of gzip's headers; its folders' modes come from
-# CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS.
+# - the .deb: its generator sorts the members, makes them root's, stamps
+#   SOURCE_DATE_EPOCH on every one and leaves the time out of gzip's
+#   headers; its folders' modes come from
+#   CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS. But its ar members
+#   (debian-binary, control.tar.gz, data.tar.gz) have the modes of the files
+#   it wrote them from, with the builder's umask: each ar header's mode is
+#   set to 100644 in place (dd), as dpkg-deb writes it.
 # The members are CPack's: what is in the package's top folder, under the
 # folder's name, without an entry of the folder itself.
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
@@ -24,7 +27,29 @@ set(tar_options --sort=name --format=ustar --owner=0 --group=0 --numeric-owner
                 --mtime=@${epoch} --mode=u=rwX,go=rX -C ${parent} -cf - ${tops})
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
-  if(package MATCHES "\\.tar\\.gz$")
+  if(package MATCHES "\\.deb$")
+    if(NOT CPACK_SHAPES_DD)
+      message(FATAL_ERROR "${package}: dd is needed to set its members' modes")
+    endif()
+    file(SIZE ${package} size)
+    file(WRITE ${package}.mode "100644  ")
+    # An ar header is 60 bytes: name 16, date 12, uid 6, gid 6, mode 8,
+    # size 10, magic 2; a member is padded to an even length.
+    set(header 8)
+    while(header LESS size)
+      math(EXPR size_at "${header} + 48")
+      math(EXPR mode_at "${header} + 40")
+      file(READ ${package} member_size OFFSET ${size_at} LIMIT 10)
+      execute_process(COMMAND ${CPACK_SHAPES_DD} of=${package} bs=1 seek=${mode_at} conv=notrunc
+                      status=none INPUT_FILE ${package}.mode RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR "${package}: dd could not set a member's mode")
+      endif()
+      string(STRIP "${member_size}" member_size)
+      math(EXPR header "${header} + 60 + ${member_size} + ${member_size} % 2")
+    endwhile()
+    file(REMOVE ${package}.mode)
+  elseif(package MATCHES "\\.tar\\.gz$")
     if(NOT CPACK_SHAPES_TAR OR NOT CPACK_SHAPES_GZIP)
       message(FATAL_ERROR "${package}: GNU tar and gzip are needed to pack it reproducibly")
     endif()

@@ -94,13 +94,15 @@ set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build[^/]*/" "/node_mo
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # CPack's .tar.gz and zip are packed again in a fixed order with fixed owners
-# (normalise.cmake says why); GNU tar and gzip make the one, Info-ZIP's zip
-# the other.
+# (normalise.cmake says why), GNU tar and gzip making the one, Info-ZIP's
+# zip the other; dd sets the modes of the .deb's ar members.
 find_program(SHAPES_TAR NAMES gtar tar)
 find_program(SHAPES_ZIP zip)
+find_program(SHAPES_DD dd)
 set(CPACK_SHAPES_TAR "${SHAPES_TAR}")
 set(CPACK_SHAPES_GZIP "${GZIP}")
 set(CPACK_SHAPES_ZIP "${SHAPES_ZIP}")
+set(CPACK_SHAPES_DD "${SHAPES_DD}")
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/normalise.cmake)
 
 # Which components each generator packs (see above), read by cpack for each;

@@ -139,16 +139,13 @@ ensure_packages() {
     "${missing[@]}" </dev/null >/dev/null
 }
 
-# What every build of a published output shares, so that one commit gives
-# the same bytes whoever builds it, wherever, whenever (docs/packaging.md):
-# one time, SOURCE_DATE_EPOCH (packaging/source-date.cmake says which), and
-# umask 022, as dpkg-buildpackage sets it, for what tools write with the
-# builder's umask (CPack's .deb gives its ar members the modes of the files
-# it wrote).
+# The one time that every build of a published output stamps on what it
+# makes, so that one commit gives the same bytes whoever builds it,
+# wherever, whenever (docs/packaging.md): SOURCE_DATE_EPOCH, exported as
+# packaging/source-date.cmake gives it.
 reproducible_build() {
   SOURCE_DATE_EPOCH=$(cmake -P "$root/packaging/source-date.cmake")
   export SOURCE_DATE_EPOCH
-  umask 022
 }
 
 # Whether an X display can be opened.
