@@ -1,25 +1,23 @@
-# Run by cpack once it has made a package (CPACK_POST_BUILD_SCRIPTS): packs
-# the .tar.gz (the binary and the source package) and the zip again, from
-# the tree CPack packed, so that they
-# are the same bytes whoever makes them. CPack's own (CMake 3.25) list their
-# members in the order the file system gives them, with the builder's
-# owner; a zip's also carry the uid and gid, and its DOS times are in the
-# builder's time zone. Here:
-# - every member's time is SOURCE_DATE_EPOCH (packaging.cmake sets it where
-#   the environment does not), folders 0755, files 0644 or 0755;
-# - the .tar.gz: GNU tar in ustar format, sorted by name, owned by 0:0
-#   numerically, compressed by gzip -9n (no name, no time in its header);
-# - the zip: Info-ZIP's zip -X (no uid, gid or extra times), sorted by name,
-#   no folder entries, its DOS times in UTC.
-# - the .deb: its generator sorts the members, makes them root's, stamps
-#   SOURCE_DATE_EPOCH on every one and leaves the time out of gzip's
-#   headers; its folders' modes come from
-#   CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS. But its ar members
-#   (debian-binary, control.tar.gz, data.tar.gz) have the modes of the files
-#   it wrote them from, with the builder's umask: each ar header's mode is
-#   set to 100644 in place (dd), as dpkg-deb writes it.
-# The members are CPack's: what is in the package's top folder, under the
-# folder's name, without an entry of the folder itself.
+# Run by cpack once it has made a package (CPACK_POST_BUILD_SCRIPTS), so
+# that every package is the same bytes whoever makes it. CPack 3.25 stamps
+# SOURCE_DATE_EPOCH (packaging.cmake sets it where the environment does
+# not) on every member and leaves the time out of gzip's headers, and its
+# DEB generator sorts the members and makes them root's. What is left:
+# - the .deb's ar members (debian-binary, control.tar.gz, data.tar.gz)
+#   have the modes of the files CPack wrote them from, with the builder's
+#   umask: each ar header's mode is set to 100644 in place (dd), as
+#   dpkg-deb writes it;
+# - the .tar.gz (the binary and the source package) and the zip list their
+#   members in the order the file system gives them, with the builder's
+#   owner; a zip also carries the uid and gid, and DOS times in the
+#   builder's time zone. They are packed again from the tree CPack packed
+#   (CPACK_TEMPORARY_DIRECTORY), with the same members (no entry of the top
+#   folder itself), every member's time SOURCE_DATE_EPOCH, folders 0755 and
+#   files 0644 or 0755:
+#   - the .tar.gz by GNU tar in ustar format, sorted by name, owned by 0:0
+#     numerically, compressed by gzip -9n (no name, no time in its header);
+#   - the zip by Info-ZIP's zip -X (no uid, gid or extra times), sorted by
+#     name, without folder entries, its DOS times in UTC.
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 get_filename_component(parent "${CPACK_TEMPORARY_DIRECTORY}" DIRECTORY)
 file(GLOB tops LIST_DIRECTORIES true RELATIVE ${parent} ${CPACK_TEMPORARY_DIRECTORY}/*)
