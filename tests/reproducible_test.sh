@@ -59,7 +59,7 @@ outputs() {
   local pattern path
   for pattern in "${patterns[@]}"; do
     for path in "$1"/$pattern; do
-      [ -f "$path" ] && echo "${path#"$1"/}"
+      if [ -f "$path" ]; then echo "${path#"$1"/}"; fi
     done
   done
 }
