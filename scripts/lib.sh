@@ -26,8 +26,8 @@ DESKTOPS_PACKAGES=(xfwm4 fluxbox icewm awesome metacity marco mate-settings-daem
 SERVERS_PACKAGES=(xserver-xorg-core xserver-xorg-video-dummy tigervnc-standalone-server
                   xserver-xephyr mesa-utils)
 # The Windows program: MinGW-w64 to cross-build it, ImageMagick to render
-# its icon.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix imagemagick)
+# its icon, Info-ZIP's zip to pack it (packaging/normalise.cmake).
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix imagemagick zip)
 # The windows tests on top of that: Wine runs the program, icoutils reads
 # its resources back.
 WINDOWS_TEST_PACKAGES=(wine64 icoutils)
@@ -41,6 +41,11 @@ PACKAGE_TEST_PACKAGES=(lintian debootstrap git)
 # The distros tests: debootstrap makes a Debian 11, 12 and 13 to build the
 # program from source on, and git lists the source tree copied into each.
 DISTROS_PACKAGES=(debootstrap git)
+# The reproducible tests, which build each output twice, the second time on
+# a faked clock (faketime), clone the source with git and show with
+# diffoscope how two outputs differ, and unpack a zip with unzip; the
+# builds need the arrays of the outputs (LABEL_PACKAGES).
+REPRODUCIBLE_PACKAGES=(faketime diffoscope-minimal git unzip)
 # The second compiler the tests are built with.
 CLANG_PACKAGES=(clang)
 # The web page: Emscripten, which brings Node.js with it where none is
@@ -68,6 +73,7 @@ declare -A LABEL_PACKAGES=(
   [windows]="WINDOWS_PACKAGES WINDOWS_TEST_PACKAGES"
   [package]="PACKAGE_PACKAGES PACKAGE_TEST_PACKAGES"
   [distros]="DISTROS_PACKAGES"
+  [reproducible]="PACKAGE_PACKAGES WINDOWS_PACKAGES WEB_PACKAGES REPRODUCIBLE_PACKAGES"
 )
 
 # The labels a ctest command line selects (-L and -LE, as regular
@@ -131,6 +137,15 @@ ensure_packages() {
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" </dev/null >/dev/null
+}
+
+# The one time that every build of a published output stamps on what it
+# makes, so that one commit gives the same bytes whoever builds it,
+# wherever, whenever (docs/packaging.md): SOURCE_DATE_EPOCH, exported as
+# packaging/source-date.cmake gives it.
+reproducible_build() {
+  SOURCE_DATE_EPOCH=$(cmake -P "$root/packaging/source-date.cmake")
+  export SOURCE_DATE_EPOCH
 }
 
 # Whether an X display can be opened.
