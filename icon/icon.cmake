@@ -106,7 +106,9 @@ endfunction()
 # Renders the picture as a `size` pixel RGBA PNG at `out`, in the build.
 function(shapes_icon_png size out)
   shapes_icon_mvg(${size} mvg)
+  get_filename_component(out_dir ${out} DIRECTORY)
   add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
     COMMAND ${SHAPES_IMAGEMAGICK} -background black mvg:${mvg} -depth 8 -alpha on
             -define png:color-type=6 png:${out}
     DEPENDS ${mvg} ${SHAPES_ICON_SVG} VERBATIM)

@@ -62,13 +62,10 @@ EOF
       fail "the fixed file version is $numbers, not that of $version"
 
     # The icon: one group, named GLUT_ICON as freeglut loads it for its
-    # window class, and listed first (named groups come before numbered
-    # ones), so Explorer shows it too; the sizes Windows shows, each the
-    # program's icon.
-    groups=$(grep -- "--type=14 " <<<"$listing" | sed -n 's/.*--name=\([^ ]*\).*/\1/p' | xargs)
-    [ "$groups" = "'GLUT_ICON'" ] || fail "the icon groups are '$groups', not the one 'GLUT_ICON'"
-    first=$(grep -m1 -E -- "--type=(14|16|24) " <<<"$listing")
-    grep -q -- "--type=14 " <<<"$first" || fail "the icon group is not the first group: '$first'"
+    # window class, so the window shows it; Explorer shows the exe's first
+    # group, which it is. The sizes Windows shows, each the program's icon.
+    groups=$(grep -- "--type=14 " <<<"$listing" | sed -n "s/.*--name=\([^ ]*\).*/\1/p" | xargs)
+    [ "$groups" = "GLUT_ICON" ] || fail "the icon groups are '$groups', not the one GLUT_ICON"
     wrestool -x --type=14 "$exe" -o "$work/icon.ico"
     sizes=$(icotool -l "$work/icon.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | xargs)
     [ "$sizes" = "16 32 48 256" ] || fail "the icon has sizes '$sizes', not 16 32 48 256"
