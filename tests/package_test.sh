@@ -3,6 +3,7 @@
 #   package_test.sh plain SOURCE          configure and build without the test dependencies
 #   package_test.sh staged BUILD          cmake --install into a staging tree
 #   package_test.sh unset SOURCE          a Debian package made with no maintainer set says so
+#   package_test.sh maintainer SOURCE     the maintainer taken from DEBFULLNAME/DEBEMAIL, NAME/EMAIL
 #   package_test.sh source SOURCE         the source package of a tree with build and npm trees
 #   package_test.sh build SOURCE DIR      scripts/package into DIR/packages
 #   package_test.sh metadata DIR VERSION  the Debian package's control fields
@@ -129,17 +130,48 @@ case "$1" in
     done
     ;;
   unset)
-    # A package made as it comes, with no maintainer set, says so plainly
-    # instead of naming anyone.
-    build=$(mktemp -d)
-    trap 'rm -rf "$build"' EXIT
-    cmake -S "$2" -B "$build" -DBUILD_TESTING=OFF -DSHAPES_HARNESS=OFF >/dev/null ||
-      fail "configure failed"
-    cmake --build "$build" --parallel >/dev/null || fail "build failed"
-    (cd "$build" && cpack -G DEB -B "$build/out" >/dev/null) || fail "cpack failed"
-    maintainer=$(dpkg-deb -f "$build"/out/shapes-demo_*.deb Maintainer)
+    # A package made as the README makes it, with no maintainer anywhere,
+    # says so plainly instead of naming anyone; its changelog's trailers
+    # stay well-formed, so lintian's one complaint is the contact.
+    out=$(mktemp -d)
+    trap 'rm -rf "$out"' EXIT
+    env -u SHAPES_PACKAGE_MAINTAINER -u DEBFULLNAME -u DEBEMAIL -u NAME -u EMAIL \
+      "$2/scripts/package" "$out" >/dev/null || fail "scripts/package failed"
+    file=$(ls "$out"/packages/shapes-demo_*.deb)
+    maintainer=$(dpkg-deb -f "$file" Maintainer)
     [[ $maintainer == "unset (configure with -DSHAPES_PACKAGE_MAINTAINER="* ]] ||
       fail "Maintainer is '$maintainer', not a plain word that it is unset"
+    dpkg-deb --fsys-tarfile "$file" | tar -xO ./usr/share/doc/shapes-demo/changelog.Debian.gz |
+      gzip -d >"$out/changelog"
+    report=$(dpkg-parsechangelog -l "$out/changelog" --all 2>&1 >/dev/null)
+    [ -z "$report" ] || { echo "$report" >&2; fail "dpkg-parsechangelog finds the changelog malformed"; }
+    tags=$(lintian -EvIL +pedantic "$file" 2>&1 | sed -n 's/^[EWIPX]: [^ ]* [^ ]*: \([^ ]*\).*/\1/p' | sort -u)
+    [ "$tags" = malformed-contact ] || fail "lintian's tags are '$(echo $tags)', not malformed-contact alone"
+    ;;
+  maintainer)
+    # Without SHAPES_PACKAGE_MAINTAINER the maintainer comes from the
+    # environment as Debian's tools take it: DEBFULLNAME, else NAME, and
+    # DEBEMAIL, else EMAIL (which may hold "Name <address>"); it signs the
+    # changelog too.
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    n=0
+    while IFS='|' read -r settings expected; do
+      n=$((n + 1))
+      # shellcheck disable=SC2086 # the settings are words by design
+      env -u SHAPES_PACKAGE_MAINTAINER -u DEBFULLNAME -u DEBEMAIL -u NAME -u EMAIL $settings \
+        cmake -S "$2" -B "$work/$n" -DBUILD_TESTING=OFF -DSHAPES_HARNESS=OFF >/dev/null ||
+        fail "configure failed with $settings"
+      actual=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_MAINTAINER "\(.*\)")$/\1/p' "$work/$n/CPackConfig.cmake")
+      [ "$actual" = "$expected" ] || fail "with $settings the maintainer is '$actual', not '$expected'"
+      signer=$(sed -n 's/^ -- \(.*\)  [A-Z][a-z][a-z], .*/\1/p' "$work/$n/debian/changelog.Debian" | sort -u)
+      [ "$signer" = "$expected" ] || fail "with $settings the changelog is signed '$signer'"
+    done <<EOF
+DEBFULLNAME=Deb_Packager DEBEMAIL=deb@example.org|Deb_Packager <deb@example.org>
+NAME=Plain_Packager EMAIL=plain@example.org|Plain_Packager <plain@example.org>
+DEBFULLNAME=Deb_Packager NAME=Plain_Packager DEBEMAIL=deb@example.org EMAIL=plain@example.org|Deb_Packager <deb@example.org>
+DEBEMAIL=Mail_Packager<mail@example.org>|Mail_Packager <mail@example.org>
+EOF
     ;;
   source)
     # The source package of a tree that holds build trees and the browser
