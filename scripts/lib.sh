@@ -49,8 +49,9 @@ DISTROS_PACKAGES=(debootstrap git)
 # The second compiler the tests are built with.
 CLANG_PACKAGES=(clang)
 # The web page: Emscripten, which brings Node.js with it where none is
-# installed, and CMake with make to drive it (Emscripten brings neither).
-WEB_PACKAGES=(emscripten cmake make)
+# installed, CMake with make to drive it (Emscripten brings neither), and
+# ImageMagick to render the manifest's icons.
+WEB_PACKAGES=(emscripten cmake make imagemagick)
 # The browser tests on top of that: Debian's Chromium, driven from npm's
 # puppeteer-core.
 WEB_TEST_PACKAGES=(chromium)

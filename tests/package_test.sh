@@ -145,7 +145,10 @@ case "$1" in
       gzip -d >"$out/changelog"
     report=$(dpkg-parsechangelog -l "$out/changelog" --all 2>&1 >/dev/null)
     [ -z "$report" ] || { echo "$report" >&2; fail "dpkg-parsechangelog finds the changelog malformed"; }
-    tags=$(lintian -EvIL +pedantic "$file" 2>&1 | sed -n 's/^[EWIPX]: [^ ]* [^ ]*: \([^ ]*\).*/\1/p' | sort -u)
+    # lintian ends with status 2 on an error tag, which this one is.
+    report=$(lintian -EvIL +pedantic "$file" 2>&1) || true
+    echo "$report"
+    tags=$(sed -n 's/^[EWIPX]: [^ ]*: \([^ ]*\).*/\1/p' <<<"$report" | sort -u)
     [ "$tags" = malformed-contact ] || fail "lintian's tags are '$(echo $tags)', not malformed-contact alone"
     ;;
   maintainer)
