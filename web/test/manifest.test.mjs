@@ -61,7 +61,9 @@ test('its icons, 192 and 512 pixels among them, load and are the icon', async ()
     assert.equal(type, icon.type, `${icon.src} is served as ${type}`);
     const file = join(work, `icon-${icon.sizes}.png`);
     await writeFile(file, body);
-    await run(process.env.SHAPES_ICON_CHECK, ['--size', icon.sizes.split('x')[0], file]);
+    const check = await run(process.env.SHAPES_ICON_CHECK, ['--size', icon.sizes.split('x')[0], file])
+      .then(({ stdout }) => ({ code: 0, stdout }), ({ code, stdout }) => ({ code, stdout }));
+    assert.equal(check.code, 0, `${icon.src}: ${check.stdout}`);
   }
   const scalable = icons.filter((icon) => icon.type === 'image/svg+xml');
   assert.deepEqual(scalable.map((icon) => [icon.src, icon.sizes]), [['favicon.svg', 'any']]);
