@@ -39,8 +39,8 @@ PACKAGE_PACKAGES=(dpkg-dev file imagemagick)
 # debootstrap makes the clean Debian systems it is installed on, and git
 # tells the source tree's files from build and npm trees;
 # desktop-file-validate and appstreamcli judge the desktop entry and the
-# metainfo, and gio and gtk-launch start the program from its entry (the
-# chroots install gio for themselves).
+# metainfo; gio and gtk-launch start the program from its entry as a menu
+# does (the chroots install gio for their test of it).
 PACKAGE_TEST_PACKAGES=(lintian debootstrap git desktop-file-utils appstream libglib2.0-bin
   libgtk-3-bin)
 # The distros tests: debootstrap makes a Debian 11, 12 and 13 to build the
