@@ -32,12 +32,17 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix imagemagick zip)
 # its resources back.
 WINDOWS_TEST_PACKAGES=(wine64 icoutils)
 # Packing the program: CPack's Debian generator computes the dependencies
-# with dpkg-shlibdeps and tells binaries apart with file.
-PACKAGE_PACKAGES=(dpkg-dev file)
+# with dpkg-shlibdeps and tells binaries apart with file; ImageMagick
+# renders the icon's PNGs for the hicolor theme.
+PACKAGE_PACKAGES=(dpkg-dev file imagemagick)
 # The package tests on top of those: lintian judges the Debian package,
 # debootstrap makes the clean Debian systems it is installed on, and git
-# tells the source tree's files from build and npm trees.
-PACKAGE_TEST_PACKAGES=(lintian debootstrap git)
+# tells the source tree's files from build and npm trees;
+# desktop-file-validate and appstreamcli judge the desktop entry and the
+# metainfo; gio and gtk-launch start the program from its entry as a menu
+# does (the chroots install gio for their test of it).
+PACKAGE_TEST_PACKAGES=(lintian debootstrap git desktop-file-utils appstream libglib2.0-bin
+  libgtk-3-bin)
 # The distros tests: debootstrap makes a Debian 11, 12 and 13 to build the
 # program from source on, and git lists the source tree copied into each.
 DISTROS_PACKAGES=(debootstrap git)
@@ -49,8 +54,9 @@ REPRODUCIBLE_PACKAGES=(faketime diffoscope-minimal git unzip)
 # The second compiler the tests are built with.
 CLANG_PACKAGES=(clang)
 # The web page: Emscripten, which brings Node.js with it where none is
-# installed, and CMake with make to drive it (Emscripten brings neither).
-WEB_PACKAGES=(emscripten cmake make)
+# installed, CMake with make to drive it (Emscripten brings neither), and
+# ImageMagick to render the manifest's icons.
+WEB_PACKAGES=(emscripten cmake make imagemagick)
 # The browser tests on top of that: Debian's Chromium, driven from npm's
 # puppeteer-core.
 WEB_TEST_PACKAGES=(chromium)

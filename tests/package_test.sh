@@ -3,6 +3,7 @@
 #   package_test.sh plain SOURCE          configure and build without the test dependencies
 #   package_test.sh staged BUILD          cmake --install into a staging tree
 #   package_test.sh unset SOURCE          a Debian package made with no maintainer set says so
+#   package_test.sh maintainer SOURCE     the maintainer taken from DEBFULLNAME/DEBEMAIL, NAME/EMAIL
 #   package_test.sh source SOURCE         the source package of a tree with build and npm trees
 #   package_test.sh build SOURCE DIR      scripts/package into DIR/packages
 #   package_test.sh metadata DIR VERSION  the Debian package's control fields
@@ -11,7 +12,10 @@
 #   package_test.sh clean RELEASE DIR VERSION CACHE INSTALLED_TEST
 #       on a fresh minbase Debian RELEASE (a chroot; base tarball kept in
 #       CACHE): apt-get install ./the .deb, then INSTALLED_TEST runs the
-#       installed program there, on that release's Xvfb and openbox
+#       installed program there, on that release's Xvfb and openbox, as
+#       it is and from its desktop entry
+#   package_test.sh desktop BUILD ICON_CHECK
+#       the desktop entry, metainfo and icons cmake --install installs
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/chroot.sh"
@@ -33,6 +37,17 @@ same_lines() {
 deb() {
   command -v dpkg >/dev/null || fail "dpkg is not on this machine: there is no Debian package"
   echo "$1/packages/shapes-demo_${2}-1_$(dpkg --print-architecture).deb"
+}
+
+# The desktop application's files under the share folder $1, one a line:
+# the entry, the icons at their fixed sizes and scalable, the metainfo.
+APP_ID=org.example.shapesdemo
+ICON_SIZES="16 24 32 48 64 128 256"
+desktop_files() {
+  echo "$1/applications/$APP_ID.desktop"
+  for size in $ICON_SIZES; do echo "$1/icons/hicolor/${size}x$size/apps/shapes-demo.png"; done
+  echo "$1/icons/hicolor/scalable/apps/shapes-demo.svg"
+  echo "$1/metainfo/$APP_ID.metainfo.xml"
 }
 
 # The maintainer the package tests pack with, as a packager sets one: the
@@ -69,13 +84,15 @@ case "$1" in
   staged)
     # Everything the build makes, tests and harness included, installed under
     # a prefix of its own: only the program arrives, in bin/, with its
-    # manual page, README and LICENSE; none of the Debian package's files.
+    # manual page, README and LICENSE, its desktop entry, metainfo and
+    # icons; none of the Debian package's files.
     stage=$(mktemp -d)
     trap 'rm -rf "$stage"' EXIT
     DESTDIR="$stage" cmake --install "$2" --prefix /opt/shapes >/dev/null
     same_lines "$(cd "$stage/opt/shapes" && find . -type f | sort)" \
       "$(printf '%s\n' ./bin/shapes-demo ./share/doc/shapes-demo/LICENSE \
-        ./share/doc/shapes-demo/README.md ./share/man/man1/shapes-demo.1.gz)" \
+        ./share/doc/shapes-demo/README.md $(desktop_files ./share) \
+        ./share/man/man1/shapes-demo.1.gz | sort)" \
       "staged files"
     [ -x "$stage/opt/shapes/bin/shapes-demo" ] || fail "the installed program is not executable"
     # The manual page is one man reads without a warning, naming the version.
@@ -88,18 +105,76 @@ case "$1" in
       grep -q "^$section\$" <<<"$page" || fail "the manual page has no $section section"
     done
     ;;
+  desktop)
+    # The desktop application as installed: an entry and metainfo that
+    # Freedesktop's and AppStream's validators pass without a word (AppStream
+    # offline: the screenshot's page is not fetched), the entry's class the
+    # one the program gives its window, and each PNG icon the program's icon
+    # at its size.
+    stage=$(mktemp -d)
+    trap 'rm -rf "$stage"' EXIT
+    DESTDIR="$stage" cmake --install "$2" --prefix /usr >/dev/null
+    share="$stage/usr/share"
+    entry="$share/applications/$APP_ID.desktop"
+    report=$(desktop-file-validate "$entry" 2>&1) || { echo "$report" >&2; fail "desktop-file-validate fails"; }
+    [ -z "$report" ] || { echo "$report" >&2; fail "desktop-file-validate has something to say"; }
+    report=$(appstreamcli validate --pedantic --no-net "$share/metainfo/$APP_ID.metainfo.xml" 2>&1) ||
+      { echo "$report" >&2; fail "appstreamcli validate fails"; }
+    grep -Eq '^[EWIP]: ' <<<"$report" && { echo "$report" >&2; fail "appstreamcli has something to say"; }
+    [ "$(sed -n 's/^StartupWMClass=//p' "$entry")" = "$SHAPES_EXPECTED_WM_CLASS" ] ||
+      fail "StartupWMClass is not '$SHAPES_EXPECTED_WM_CLASS', the window's class"
+    [ "$(sed -n 's/^Icon=//p' "$entry")" = shapes-demo ] || fail "the entry's Icon is not shapes-demo"
+    for size in $ICON_SIZES; do
+      "$3" --size "$size" "$share/icons/hicolor/${size}x$size/apps/shapes-demo.png" ||
+        fail "the ${size}x$size icon is not the program's"
+    done
+    ;;
   unset)
-    # A package made as it comes, with no maintainer set, says so plainly
-    # instead of naming anyone.
-    build=$(mktemp -d)
-    trap 'rm -rf "$build"' EXIT
-    cmake -S "$2" -B "$build" -DBUILD_TESTING=OFF -DSHAPES_HARNESS=OFF >/dev/null ||
-      fail "configure failed"
-    cmake --build "$build" --parallel >/dev/null || fail "build failed"
-    (cd "$build" && cpack -G DEB -B "$build/out" >/dev/null) || fail "cpack failed"
-    maintainer=$(dpkg-deb -f "$build"/out/shapes-demo_*.deb Maintainer)
+    # A package made as the README makes it, with no maintainer anywhere,
+    # says so plainly instead of naming anyone; its changelog's trailers
+    # stay well-formed, so lintian's one complaint is the contact.
+    out=$(mktemp -d)
+    trap 'rm -rf "$out"' EXIT
+    env -u SHAPES_PACKAGE_MAINTAINER -u DEBFULLNAME -u DEBEMAIL -u NAME -u EMAIL \
+      "$2/scripts/package" "$out" >/dev/null || fail "scripts/package failed"
+    file=$(ls "$out"/packages/shapes-demo_*.deb)
+    maintainer=$(dpkg-deb -f "$file" Maintainer)
     [[ $maintainer == "unset (configure with -DSHAPES_PACKAGE_MAINTAINER="* ]] ||
       fail "Maintainer is '$maintainer', not a plain word that it is unset"
+    dpkg-deb --fsys-tarfile "$file" | tar -xO ./usr/share/doc/shapes-demo/changelog.Debian.gz |
+      gzip -d >"$out/changelog"
+    report=$(dpkg-parsechangelog -l "$out/changelog" --all 2>&1 >/dev/null)
+    [ -z "$report" ] || { echo "$report" >&2; fail "dpkg-parsechangelog finds the changelog malformed"; }
+    # lintian ends with status 2 on an error tag, which this one is.
+    report=$(lintian -EvIL +pedantic "$file" 2>&1) || true
+    echo "$report"
+    tags=$(sed -n 's/^[EWIPX]: [^ ]*: \([^ ]*\).*/\1/p' <<<"$report" | sort -u)
+    [ "$tags" = malformed-contact ] || fail "lintian's tags are '$(echo $tags)', not malformed-contact alone"
+    ;;
+  maintainer)
+    # Without SHAPES_PACKAGE_MAINTAINER the maintainer comes from the
+    # environment as Debian's tools take it: DEBFULLNAME, else NAME, and
+    # DEBEMAIL, else EMAIL (which may hold "Name <address>"); it signs the
+    # changelog too.
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    n=0
+    while IFS='|' read -r settings expected; do
+      n=$((n + 1))
+      # shellcheck disable=SC2086 # the settings are words by design
+      env -u SHAPES_PACKAGE_MAINTAINER -u DEBFULLNAME -u DEBEMAIL -u NAME -u EMAIL $settings \
+        cmake -S "$2" -B "$work/$n" -DBUILD_TESTING=OFF -DSHAPES_HARNESS=OFF >/dev/null ||
+        fail "configure failed with $settings"
+      actual=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_MAINTAINER "\(.*\)")$/\1/p' "$work/$n/CPackConfig.cmake")
+      [ "$actual" = "$expected" ] || fail "with $settings the maintainer is '$actual', not '$expected'"
+      signer=$(sed -n 's/^ -- \(.*\)  [A-Z][a-z][a-z], .*/\1/p' "$work/$n/debian/changelog.Debian" | sort -u)
+      [ "$signer" = "$expected" ] || fail "with $settings the changelog is signed '$signer'"
+    done <<EOF
+DEBFULLNAME=Deb_Packager DEBEMAIL=deb@example.org|Deb_Packager <deb@example.org>
+NAME=Plain_Packager EMAIL=plain@example.org|Plain_Packager <plain@example.org>
+DEBFULLNAME=Deb_Packager NAME=Plain_Packager DEBEMAIL=deb@example.org EMAIL=plain@example.org|Deb_Packager <deb@example.org>
+DEBEMAIL=Mail_Packager<mail@example.org>|Mail_Packager <mail@example.org>
+EOF
     ;;
   source)
     # The source package of a tree that holds build trees and the browser
@@ -164,13 +239,14 @@ case "$1" in
   files)
     file=$(deb "$2" "$3")
     [ -f "$file" ] || fail "no $file"
-    same_lines "$(dpkg-deb -c "$file" | awk '$1 !~ /^d/ { print $1, $2, $6 }')" \
-      "$(printf '%s\n' "-rwxr-xr-x root/root ./usr/bin/shapes-demo" \
+    same_lines "$(dpkg-deb -c "$file" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort -k3)" \
+      "$({ printf '%s\n' "-rwxr-xr-x root/root ./usr/bin/shapes-demo" \
         "-rw-r--r-- root/root ./usr/share/doc/shapes-demo/README.md" \
         "-rw-r--r-- root/root ./usr/share/doc/shapes-demo/changelog.Debian.gz" \
         "-rw-r--r-- root/root ./usr/share/doc/shapes-demo/changelog.gz" \
         "-rw-r--r-- root/root ./usr/share/doc/shapes-demo/copyright" \
-        "-rw-r--r-- root/root ./usr/share/man/man1/shapes-demo.1.gz")" "files of $file"
+        "-rw-r--r-- root/root ./usr/share/man/man1/shapes-demo.1.gz"
+        desktop_files ./usr/share | sed 's|^|-rw-r--r-- root/root |'; } | sort -k3)" "files of $file"
     # The Debian changelog's newest entry is this version's.
     newest=$(dpkg-deb --fsys-tarfile "$file" |
       tar -xO ./usr/share/doc/shapes-demo/changelog.Debian.gz | gzip -d | head -n 1)
@@ -179,7 +255,8 @@ case "$1" in
     top="shapes-demo-$3-Linux"
     same_lines "$(tar -tzf "$tarball" | grep -v '/$' | sort)" \
       "$(printf '%s\n' "$top/bin/shapes-demo" "$top/share/doc/shapes-demo/LICENSE" \
-        "$top/share/doc/shapes-demo/README.md" "$top/share/man/man1/shapes-demo.1.gz")" \
+        "$top/share/doc/shapes-demo/README.md" $(desktop_files "$top/share") \
+        "$top/share/man/man1/shapes-demo.1.gz" | sort)" \
       "files of $tarball"
     ;;
   clean)
@@ -218,7 +295,9 @@ case "$1" in
         if apt-cache show "$p" >/dev/null 2>&1; then echo "$p"; else echo "${p}t64"; fi
       done' names "${libraries[@]}"
     mapfile -t names <<<"$log"
-    chroot_check apt-get install -y -q --no-install-recommends xvfb openbox "${names[@]}"
+    # gio (libglib2.0-bin) starts the program from its desktop entry.
+    chroot_check apt-get install -y -q --no-install-recommends xvfb openbox libglib2.0-bin \
+      "${names[@]}"
     mkdir -p "$root/opt/tests"
     cp "$installed_test" "$root/opt/tests/"
     # The tests' settings from ctest's environment go in with them.
@@ -229,8 +308,8 @@ case "$1" in
       fail "the installed program's case failed on $release"
     fi
     cat "$root/tmp/test.log"
-    grep -q '^\[  PASSED  \] 1 test\.$' "$root/tmp/test.log" ||
-      fail "not exactly one case passed on $release"
+    grep -q '^\[  PASSED  \] 2 tests\.$' "$root/tmp/test.log" ||
+      fail "not exactly the two cases passed on $release"
     echo "$release done in $((SECONDS - start)) s"
     ;;
   *)
