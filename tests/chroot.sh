@@ -9,39 +9,44 @@
 # process it started.
 
 # Prints the base tarball of release $1 (bookworm, trixie, ...) kept in $2,
-# making it first when it is not there. Runs that want the same release at
+# for the Debian architecture $3 (this machine's own when not given),
+# making it first when it is not there. Runs that want the same one at
 # once take turns; the first makes it, the others use it.
 chroot_base() {
-  local release=$1 cache=$2
-  local tarball="$cache/$release-minbase.tgz"
+  local release=$1 cache=$2 arch=${3:-}
+  local name=$release
+  [ -z "$arch" ] || [ "$arch" = "$(dpkg --print-architecture)" ] || name="$release-$arch"
+  local tarball="$cache/$name-minbase.tgz"
   mkdir -p "$cache"
   (
     flock 9
     if [ ! -s "$tarball" ]; then
       local work
-      work=$(mktemp -d "$cache/make-$release.XXXXXX")
-      if ! unshare --mount debootstrap --variant=minbase --make-tarball="$tarball.part" \
-        "$release" "$work/root" >"$work/log" 2>&1; then
+      work=$(mktemp -d "$cache/make-$name.XXXXXX")
+      if ! unshare --mount debootstrap ${arch:+--arch="$arch"} --variant=minbase \
+        --make-tarball="$tarball.part" "$release" "$work/root" >"$work/log" 2>&1; then
         tail -n 20 "$work/log" >&2
         rm -rf "$work" "$tarball.part"
-        echo "debootstrap could not make the $release base" >&2
+        echo "debootstrap could not make the $name base" >&2
         exit 1
       fi
       mv "$tarball.part" "$tarball"
       rm -rf "$work"
     fi
-  ) 9>"$cache/$release.lock" || return 1
+  ) 9>"$cache/$name.lock" || return 1
   echo "$tarball"
 }
 
 # Makes a fresh minbase system of release $1 in the new folder $3 from the
-# base tarball in cache $2.
+# base tarball in cache $2, for the Debian architecture $4 (this machine's
+# own when not given; another one's programs run through binfmt_misc, see
+# chroot_binfmt).
 chroot_make() {
-  local release=$1 cache=$2 root=$3 tarball log
-  tarball=$(chroot_base "$release" "$cache") || return 1
+  local release=$1 cache=$2 root=$3 arch=${4:-} tarball log
+  tarball=$(chroot_base "$release" "$cache" "$arch") || return 1
   mkdir -p "$root"
-  if ! log=$(unshare --mount debootstrap --variant=minbase --unpack-tarball="$tarball" \
-    "$release" "$root" 2>&1); then
+  if ! log=$(unshare --mount debootstrap ${arch:+--arch="$arch"} --variant=minbase \
+    --unpack-tarball="$tarball" "$release" "$root" 2>&1); then
     echo "$log" | tail -n 20 >&2
     echo "debootstrap could not unpack the $release base into $root" >&2
     return 1
@@ -49,6 +54,32 @@ chroot_make() {
   # apt's downloads go to a folder of this machine's, mounted in; its own
   # user there could not write to it.
   echo 'APT::Sandbox::User "root";' >"$root/etc/apt/apt.conf.d/90shapes-tests"
+}
+
+# Makes sure that the programs of the Debian architecture $1 run here
+# through qemu-user-static and binfmt_misc, as a chroot of it needs:
+# mounts binfmt_misc where it is not, and enables qemu's entry for the
+# architecture's processor. Its F flag (fix binary) has the kernel open
+# qemu once, here, so that it need not be in the chroot. Says in one line
+# why it cannot, and returns 1.
+chroot_binfmt() {
+  local arch=$1 cpu dir=/proc/sys/fs/binfmt_misc
+  cpu=$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_CPU 2>/dev/null) || {
+    echo "binfmt_misc: dpkg-architecture does not know $arch" >&2
+    return 1
+  }
+  if [ ! -e "$dir/status" ] && ! mount -t binfmt_misc binfmt_misc "$dir" 2>/dev/null; then
+    echo "binfmt_misc cannot be used: it is not mounted at $dir and mounting it failed" >&2
+    return 1
+  fi
+  [ "$(cat "$dir/qemu-$cpu" 2>/dev/null | head -n 1)" = enabled ] ||
+    update-binfmts --enable "qemu-$cpu" >/dev/null 2>&1 || true
+  if [ "$(head -n 1 "$dir/qemu-$cpu" 2>/dev/null)" != enabled ] ||
+    ! grep -q '^flags: .*F' "$dir/qemu-$cpu"; then
+    echo "binfmt_misc cannot be used: no enabled qemu-$cpu entry with the F flag in $dir" \
+      "(install qemu-user-static and binfmt-support)" >&2
+    return 1
+  fi
 }
 
 # Runs "$@" as root in the chroot $1, with apt's downloads kept in the
