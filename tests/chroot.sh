@@ -72,10 +72,12 @@ chroot_binfmt() {
     echo "binfmt_misc cannot be used: it is not mounted at $dir and mounting it failed" >&2
     return 1
   fi
-  [ "$(cat "$dir/qemu-$cpu" 2>/dev/null | head -n 1)" = enabled ] ||
-    update-binfmts --enable "qemu-$cpu" >/dev/null 2>&1 || true
-  if [ "$(head -n 1 "$dir/qemu-$cpu" 2>/dev/null)" != enabled ] ||
-    ! grep -q '^flags: .*F' "$dir/qemu-$cpu"; then
+  local entry="$dir/qemu-$cpu"
+  # Registered from qemu-user-static's entry when missing; an entry that
+  # is there but disabled, update-binfmts leaves as it is.
+  [ -e "$entry" ] || update-binfmts --enable "qemu-$cpu" >/dev/null 2>&1 || true
+  [ "$(head -n 1 "$entry" 2>/dev/null)" = enabled ] || echo 1 >"$entry" 2>/dev/null || true
+  if [ "$(head -n 1 "$entry" 2>/dev/null)" != enabled ] || ! grep -q '^flags: .*F' "$entry"; then
     echo "binfmt_misc cannot be used: no enabled qemu-$cpu entry with the F flag in $dir" \
       "(install qemu-user-static and binfmt-support)" >&2
     return 1
