@@ -13,10 +13,11 @@
 
 namespace {
 
-// The program of one architecture, started through its qemu. Emulated, it
-// takes about 3 s to show its first frame where the native one takes
-// under 1; the deadlines are 4 times the native ones, to leave room for a
-// loaded machine.
+// The program of one architecture, started through its qemu. Measured
+// with shapes-snapshot (a desktop, the program's first full-screen frame
+// of the scene, Escape): 2.9 to 3.4 s emulated against 1.8 to 1.9 s
+// natively, the desktop's own start being the same, so the program itself
+// is about 3 times as slow. The deadlines are 4 times the native ones.
 Platform emulated(const std::string& name, const std::string& qemu, const std::string& program) {
   Platform p;
   p.name = name;

@@ -81,7 +81,8 @@ std::string DemoTest::geometry() const {
 
 void DemoTest::expectState(const std::function<bool()>& state, const std::string& what,
                            milliseconds patience, milliseconds hold) {
-  ASSERT_TRUE(harness::waitUntil(state, scaled(patience))) << "never " << what << ": " << geometry();
+  ASSERT_TRUE(harness::waitUntil(state, scaled(patience)))
+      << "never " << what << ": " << geometry();
   ASSERT_FALSE(harness::waitUntil([&] { return !state(); }, hold))
       << "left " << what << ": " << geometry();
 }
