@@ -54,10 +54,10 @@ DISTROS_PACKAGES=(debootstrap git)
 CROSS_RUN_PACKAGES=(qemu-user-static binfmt-support)
 ARM64_PACKAGES=(g++-aarch64-linux-gnu "${CROSS_RUN_PACKAGES[@]}" "${BUILD_LIBRARIES[@]/%/:arm64}")
 ARMHF_PACKAGES=(g++-arm-linux-gnueabihf "${CROSS_RUN_PACKAGES[@]}" "${BUILD_LIBRARIES[@]/%/:armhf}")
-# The arm tests on top of those: the harness's libraries of each ARM
-# architecture, for its commands run on a fresh ARM Debian that
-# debootstrap makes.
-ARM_TEST_PACKAGES=("${HARNESS_LIBRARIES[@]/%/:arm64}" "${HARNESS_LIBRARIES[@]/%/:armhf}" debootstrap)
+# The arm tests on top of those and the package tests' (lintian,
+# debootstrap): the harness's libraries of each ARM architecture, for its
+# commands run on a fresh ARM Debian.
+ARM_TEST_PACKAGES=("${HARNESS_LIBRARIES[@]/%/:arm64}" "${HARNESS_LIBRARIES[@]/%/:armhf}")
 # The second compiler the tests are built with.
 CLANG_PACKAGES=(clang)
 # The web page: Emscripten, which brings Node.js with it where none is
@@ -85,7 +85,7 @@ declare -A LABEL_PACKAGES=(
   [windows]="WINDOWS_PACKAGES WINDOWS_TEST_PACKAGES"
   [package]="PACKAGE_PACKAGES PACKAGE_TEST_PACKAGES"
   [distros]="DISTROS_PACKAGES"
-  [arm]="PACKAGE_PACKAGES ARM64_PACKAGES ARMHF_PACKAGES ARM_TEST_PACKAGES"
+  [arm]="PACKAGE_PACKAGES PACKAGE_TEST_PACKAGES ARM64_PACKAGES ARMHF_PACKAGES ARM_TEST_PACKAGES"
 )
 
 # The labels a ctest command line selects (-L and -LE, as regular
