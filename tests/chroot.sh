@@ -37,19 +37,63 @@ chroot_base() {
   echo "$tarball"
 }
 
-# Makes a fresh minbase system of release $1 in the new folder $3 from the
-# base tarball in cache $2, for the Debian architecture $4 (this machine's
-# own when not given; another one's programs run through binfmt_misc, see
-# chroot_binfmt).
-chroot_make() {
-  local release=$1 cache=$2 root=$3 arch=${4:-} tarball log
-  tarball=$(chroot_base "$release" "$cache" "$arch") || return 1
+# Unpacks the base tarball $2 of release $1 into the new folder $3 with
+# debootstrap, for the Debian architecture $4 (this machine's when empty):
+# its second stage installs the base packages there.
+chroot_unpack() {
+  local release=$1 tarball=$2 root=$3 arch=$4 log
   mkdir -p "$root"
   if ! log=$(unshare --mount debootstrap ${arch:+--arch="$arch"} --variant=minbase \
     --unpack-tarball="$tarball" "$release" "$root" 2>&1); then
     echo "$log" | tail -n 20 >&2
     echo "debootstrap could not unpack the $release base into $root" >&2
     return 1
+  fi
+}
+
+# Prints the tree tarball of release $1 for the foreign architecture $3,
+# kept in $2: a system unpacked from its base tarball once, since there
+# debootstrap's second stage runs emulated (about 2 minutes, against 30 s
+# natively), and kept as it came out. Made once, as the base tarball is.
+chroot_tree() {
+  local release=$1 cache=$2 arch=$3
+  local tree="$cache/$release-$arch-minbase-tree.tgz" tarball
+  tarball=$(chroot_base "$release" "$cache" "$arch") || return 1
+  (
+    flock 9
+    if [ ! -s "$tree" ]; then
+      local work
+      work=$(mktemp -d "$cache/make-$release-$arch-tree.XXXXXX")
+      if ! chroot_unpack "$release" "$tarball" "$work/root" "$arch" ||
+        ! tar -czpf "$tree.part" --numeric-owner -C "$work/root" .; then
+        rm -rf --one-file-system "$work" "$tree.part"
+        echo "could not make the $release $arch tree" >&2
+        exit 1
+      fi
+      mv "$tree.part" "$tree"
+      rm -rf --one-file-system "$work"
+    fi
+  ) 9>"$cache/$release-$arch-tree.lock" || return 1
+  echo "$tree"
+}
+
+# Makes a fresh minbase system of release $1 in the new folder $3 from the
+# base tarball in cache $2, for the Debian architecture $4 (this machine's
+# own when not given). Another architecture's system comes from its tree
+# tarball (chroot_tree), and its programs run through binfmt_misc (see
+# chroot_binfmt).
+chroot_make() {
+  local release=$1 cache=$2 root=$3 arch=${4:-} tarball tree
+  if [ -z "$arch" ] || [ "$arch" = "$(dpkg --print-architecture)" ]; then
+    tarball=$(chroot_base "$release" "$cache") || return 1
+    chroot_unpack "$release" "$tarball" "$root" "" || return 1
+  else
+    tree=$(chroot_tree "$release" "$cache" "$arch") || return 1
+    mkdir -p "$root"
+    tar -xzpf "$tree" --numeric-owner -C "$root" || {
+      echo "could not unpack $tree into $root" >&2
+      return 1
+    }
   fi
   # apt's downloads go to a folder of this machine's, mounted in; its own
   # user there could not write to it.
