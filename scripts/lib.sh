@@ -4,12 +4,16 @@
 # presets.
 cd "$root"
 
-# Compiler, CMake, OpenGL, GLU and GLUT: enough to build and run the program.
-BUILD_PACKAGES=(g++ cmake make libgl-dev libgl1-mesa-dri libglu1-mesa-dev freeglut3-dev libx11-dev
-                libxi-dev libxxf86vm-dev x11-utils)
+# OpenGL, GLU, GLUT and Xlib: the libraries the program is built against
+# and renders with.
+BUILD_LIBRARIES=(libgl-dev libgl1-mesa-dri libglu1-mesa-dev freeglut3-dev libx11-dev libxi-dev
+                 libxxf86vm-dev)
+# Compiler, CMake and those libraries: enough to build and run the program.
+BUILD_PACKAGES=(g++ cmake make "${BUILD_LIBRARIES[@]}" x11-utils)
 # A virtual desktop: X server, window manager, and the libraries the
 # harness drives them with.
-HARNESS_PACKAGES=(xvfb openbox libx11-dev libxtst-dev libxdamage-dev libpng-dev)
+HARNESS_LIBRARIES=(libx11-dev libxtst-dev libxdamage-dev libpng-dev)
+HARNESS_PACKAGES=(xvfb openbox "${HARNESS_LIBRARIES[@]}")
 # The tests on top of those.
 TEST_PACKAGES=(libgtest-dev valgrind)
 # The desktops the desktops tests run the program under (harness/window_managers.cpp
@@ -51,6 +55,19 @@ DISTROS_PACKAGES=(debootstrap git)
 # diffoscope how two outputs differ, and unpack a zip with unzip; the
 # builds need the arrays of the outputs (LABEL_PACKAGES).
 REPRODUCIBLE_PACKAGES=(faketime diffoscope-minimal git unzip)
+# The program cross-built for another Debian architecture (scripts/package
+# --arch ARCH; arm/ has the toolchain files): Debian's cross compiler, the
+# program's libraries of that architecture beside this machine's own
+# (multiarch, which ensure_packages sets up), and qemu-user-static to run
+# what it builds, also through binfmt_misc (qemu-user's own binfmt
+# package conflicts with qemu-user-static; qemu-user-static serves both).
+CROSS_RUN_PACKAGES=(qemu-user-static binfmt-support)
+ARM64_PACKAGES=(g++-aarch64-linux-gnu "${CROSS_RUN_PACKAGES[@]}" "${BUILD_LIBRARIES[@]/%/:arm64}")
+ARMHF_PACKAGES=(g++-arm-linux-gnueabihf "${CROSS_RUN_PACKAGES[@]}" "${BUILD_LIBRARIES[@]/%/:armhf}")
+# The arm tests on top of those and the package tests' (lintian,
+# debootstrap): the harness's libraries of each ARM architecture, for its
+# commands run on a fresh ARM Debian.
+ARM_TEST_PACKAGES=("${HARNESS_LIBRARIES[@]/%/:arm64}" "${HARNESS_LIBRARIES[@]/%/:armhf}")
 # The second compiler the tests are built with.
 CLANG_PACKAGES=(clang)
 # The web page: Emscripten, which brings Node.js with it where none is
@@ -80,6 +97,7 @@ declare -A LABEL_PACKAGES=(
   [package]="PACKAGE_PACKAGES PACKAGE_TEST_PACKAGES"
   [distros]="DISTROS_PACKAGES"
   [reproducible]="PACKAGE_PACKAGES WINDOWS_PACKAGES WEB_PACKAGES REPRODUCIBLE_PACKAGES"
+  [arm]="PACKAGE_PACKAGES PACKAGE_TEST_PACKAGES ARM64_PACKAGES ARMHF_PACKAGES ARM_TEST_PACKAGES"
 )
 
 # The labels a ctest command line selects (-L and -LE, as regular
@@ -137,8 +155,14 @@ ensure_packages() {
     echo "missing packages: ${missing[*]}; install them with your system's package manager" >&2
     return 1
   fi
-  local sudo=()
+  local sudo=() arch
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  # Packages of another architecture (NAME:ARCH) need it added to dpkg's.
+  for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/.*:\(.*\)/\1/p' | sort -u); do
+    [ "$arch" = "$(dpkg --print-architecture)" ] ||
+      dpkg --print-foreign-architectures | grep -Fxq "$arch" ||
+      "${sudo[@]}" dpkg --add-architecture "$arch"
+  done
   echo "installing: ${missing[*]}" >&2
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \

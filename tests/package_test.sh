@@ -5,10 +5,10 @@
 #   package_test.sh unset SOURCE          a Debian package made with no maintainer set says so
 #   package_test.sh maintainer SOURCE     the maintainer taken from DEBFULLNAME/DEBEMAIL, NAME/EMAIL
 #   package_test.sh source SOURCE         the source package of a tree with build and npm trees
-#   package_test.sh build SOURCE DIR      scripts/package into DIR/packages
-#   package_test.sh metadata DIR VERSION  the Debian package's control fields
-#   package_test.sh lintian DIR VERSION   lintian -EvIL +pedantic finds nothing
-#   package_test.sh files DIR VERSION     what the .deb and the .tar.gz hold
+#   package_test.sh build SOURCE DIR [ARCH]      scripts/package into DIR/packages
+#   package_test.sh metadata DIR VERSION [ARCH]  the Debian package's control fields
+#   package_test.sh lintian DIR VERSION [ARCH]   lintian -EvIL +pedantic finds nothing
+#   package_test.sh files DIR VERSION [ARCH]     what the .deb and the .tar.gz hold
 #   package_test.sh clean RELEASE DIR VERSION CACHE INSTALLED_TEST
 #       on a fresh minbase Debian RELEASE (a chroot; base tarball kept in
 #       CACHE): apt-get install ./the .deb, then INSTALLED_TEST runs the
@@ -16,6 +16,14 @@
 #       it is and from its desktop entry
 #   package_test.sh desktop BUILD ICON_CHECK
 #       the desktop entry, metainfo and icons cmake --install installs
+#   package_test.sh emulated RELEASE ARCH DIR VERSION CACHE SOURCE SCENE_CHECK
+#       the same for the cross-built package of ARCH, on a fresh minbase
+#       Debian RELEASE of ARCH run through qemu-user-static and binfmt_misc:
+#       the harness's shapes-snapshot, cross-built from SOURCE, saves the
+#       installed program's first full-screen frame on that system's Xvfb
+#       and openbox and ends it with Escape; SCENE_CHECK judges the frame
+# ARCH is a Debian architecture, this machine's own when not given; the
+# packages of another are scripts/package --arch's, built in DIR/package-ARCH.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/chroot.sh"
@@ -33,10 +41,26 @@ same_lines() {
 }
 
 # The Debian package of version $2 (the project's; the package adds its
-# Debian revision) in $1/packages.
+# Debian revision) and architecture $3 in $1/packages.
 deb() {
-  command -v dpkg >/dev/null || fail "dpkg is not on this machine: there is no Debian package"
-  echo "$1/packages/shapes-demo_${2}-1_$(dpkg --print-architecture).deb"
+  echo "$1/packages/shapes-demo_${2}-1_$3.deb"
+}
+
+# The build of architecture $2 that scripts/package made in $1.
+package_build() {
+  if [ "$2" = "$(dpkg --print-architecture)" ]; then echo "$1/package"; else echo "$1/package-$2"; fi
+}
+
+# The packages of architecture $2 that hold the shared libraries the ELF
+# file $1 names (its NEEDED entries), as this machine's dpkg knows them,
+# one a line; a library that no package holds is left out.
+library_packages() {
+  local triplet soname
+  triplet=$(dpkg-architecture -a "$2" -qDEB_HOST_MULTIARCH 2>/dev/null) ||
+    fail "dpkg-architecture does not know $2"
+  for soname in $(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    dpkg -S "*/$triplet/$soname" 2>/dev/null | head -n 1 | cut -d: -f1 || true
+  done | sort -u
 }
 
 # The desktop application's files under the share folder $1, one a line:
@@ -54,6 +78,9 @@ desktop_files() {
 # tests' own name at example.org, a domain kept for examples, so that no
 # real person or address is named.
 TEST_MAINTAINER="shapes-demo package tests <package-tests@example.org>"
+
+command -v dpkg >/dev/null || fail "dpkg is not on this machine: there is no Debian package"
+native=$(dpkg --print-architecture)
 
 case "$1" in
   plain)
@@ -196,27 +223,30 @@ EOF
       "files of the source package"
     ;;
   build)
-    SHAPES_PACKAGE_MAINTAINER="$TEST_MAINTAINER" "$2/scripts/package" "$3" >/dev/null
+    SHAPES_PACKAGE_MAINTAINER="$TEST_MAINTAINER" "$2/scripts/package" --arch "${4:-$native}" "$3" \
+      >/dev/null
     ;;
   metadata)
-    file=$(deb "$2" "$3")
+    arch=${4:-$native}
+    file=$(deb "$2" "$3" "$arch")
     [ -f "$file" ] || fail "no $file"
     field() { dpkg-deb -f "$file" "$1"; }
     [ "$(field Package)" = shapes-demo ] || fail "Package is '$(field Package)'"
     [ "$(field Version)" = "$3-1" ] || fail "Version is '$(field Version)', not $3-1"
     [ "$(field Maintainer)" = "$TEST_MAINTAINER" ] ||
       fail "Maintainer is '$(field Maintainer)', not the packager's '$TEST_MAINTAINER'"
-    [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
-      fail "Architecture is '$(field Architecture)'"
+    [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)', not $arch"
     # Each of GLUT, GL and GLU that the program links is named by the package
-    # that holds it on this machine.
+    # of the program's architecture that holds it on this machine.
     depends=$(field Depends)
-    program="$2/package/shapes-demo"
+    program="$(package_build "$2" "$arch")/shapes-demo"
     needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    triplet=$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
     for soname in libglut.so libGL.so libGLU.so; do
       lib=$(grep -m1 "^$soname\." <<<"$needed") || fail "the program does not link $soname"
-      path=$(ldd "$program" | awk -v lib="$lib" '$1 == lib { print $3 }')
-      owner=$(dpkg -S "$(realpath "$path")" | cut -d: -f1)
+      owner=$(dpkg -S "*/$triplet/$lib" | head -n 1)
+      [[ $owner == *":$arch: "* ]] || fail "$lib is held by '$owner', not by a package of $arch"
+      owner=${owner%%:*}
       grep -Eq "(^|[ ,|])$owner( |,|$)" <<<"$depends" ||
         fail "Depends '$depends' does not name $owner, which holds $lib"
     done
@@ -225,7 +255,7 @@ EOF
     # Debian's checks at their strictest: any error, warning, info,
     # pedantic or experimental tag fails, and so would one the package
     # overrode (it overrides none).
-    file=$(deb "$2" "$3")
+    file=$(deb "$2" "$3" "${4:-$native}")
     [ -f "$file" ] || fail "no $file"
     status=0
     report=$(lintian -EvIL +pedantic --show-overrides "$file" 2>&1) || status=$?
@@ -237,7 +267,8 @@ EOF
     fi
     ;;
   files)
-    file=$(deb "$2" "$3")
+    arch=${4:-$native}
+    file=$(deb "$2" "$3" "$arch")
     [ -f "$file" ] || fail "no $file"
     same_lines "$(dpkg-deb -c "$file" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort -k3)" \
       "$({ printf '%s\n' "-rwxr-xr-x root/root ./usr/bin/shapes-demo" \
@@ -251,8 +282,10 @@ EOF
     newest=$(dpkg-deb --fsys-tarfile "$file" |
       tar -xO ./usr/share/doc/shapes-demo/changelog.Debian.gz | gzip -d | head -n 1)
     [[ $newest == "shapes-demo ($3-1) "* ]] || fail "the Debian changelog begins '$newest'"
-    tarball="$2/packages/shapes-demo-$3-Linux.tar.gz"
+    # Another architecture's tarball names it.
     top="shapes-demo-$3-Linux"
+    [ "$arch" = "$native" ] || top="$top-$arch"
+    tarball="$2/packages/$top.tar.gz"
     same_lines "$(tar -tzf "$tarball" | grep -v '/$' | sort)" \
       "$(printf '%s\n' "$top/bin/shapes-demo" "$top/share/doc/shapes-demo/LICENSE" \
         "$top/share/doc/shapes-demo/README.md" $(desktop_files "$top/share") \
@@ -266,7 +299,7 @@ EOF
     # harness comes from this build; its libraries are installed by the
     # names this machine's packages have (or Debian 13's t64 names).
     release=$2
-    file=$(deb "$3" "$4")
+    file=$(deb "$3" "$4" "$native")
     cache=$5
     installed_test=$6
     [ -f "$file" ] || fail "no $file"
@@ -286,11 +319,7 @@ EOF
     same_lines "$log" "$(printf '%s\n' /usr/bin/shapes-demo /usr/share/man/man1/shapes-demo.1.gz)" \
       "the installed program and manual page"
     echo "installed in $((SECONDS - start)) s"
-    libraries=()
-    for lib in $(ldd "$installed_test" | awk '$3 ~ /^\// { print $3 }'); do
-      owner=$(dpkg -S "$(realpath "$lib")" 2>/dev/null | cut -d: -f1) || continue
-      libraries+=("$owner")
-    done
+    mapfile -t libraries < <(library_packages "$installed_test" "$native")
     chroot_check sh -c 'for p in "$@"; do
         if apt-cache show "$p" >/dev/null 2>&1; then echo "$p"; else echo "${p}t64"; fi
       done' names "${libraries[@]}"
@@ -311,6 +340,55 @@ EOF
     grep -q '^\[  PASSED  \] 2 tests\.$' "$root/tmp/test.log" ||
       fail "not exactly the two cases passed on $release"
     echo "$release done in $((SECONDS - start)) s"
+    ;;
+  emulated)
+    # As a user on a new ARM board: a fresh minbase system of the release
+    # and architecture, `apt-get install ./shapes-demo_*.deb` there, and the
+    # installed program on that system's own Xvfb and openbox, all of it
+    # run through qemu. The harness's shapes-snapshot, cross-built for the
+    # architecture, drives it there; its libraries are installed by the
+    # names of the packages this machine has of that architecture.
+    release=$2 arch=$3 dir=$4 version=$5 cache=$6 source=$7 scene_check=$8
+    file=$(deb "$dir" "$version" "$arch")
+    [ -f "$file" ] || fail "no $file"
+    reason=$(chroot_binfmt "$arch" 2>&1) || fail "$reason"
+    start=$SECONDS
+    harness="$dir/harness-$arch"
+    if ! log=$(cd "$source" && cmake --preset "$arch" -B "$harness" -DSHAPES_HARNESS=ON \
+      -DSHAPES_REQUIRE_ALL=ON 2>&1 && cmake --build "$harness" --target shapes-snapshot --parallel 2>&1); then
+      echo "$log" | tail -n 40 >&2
+      fail "the harness does not cross-build for $arch"
+    fi
+    snapshot="$harness/shapes-snapshot"
+    echo "harness built for $arch in $((SECONDS - start)) s"
+    root=$(mktemp -d "${TMPDIR:-/tmp}/shapes-$release-$arch.XXXXXX")
+    trap 'chroot_remove "$root"' EXIT
+    archives="$cache/archives-$release-$arch-arm"
+    chroot_make "$release" "$cache" "$root" "$arch" || fail "no $release $arch chroot"
+    echo "$release $arch base unpacked in $((SECONDS - start)) s"
+    chroot_check dpkg --print-architecture
+    [ "$log" = "$arch" ] || fail "the chroot's architecture is '$log', not $arch"
+    cp "$file" "$root/tmp/"
+    chroot_check apt-get update -q
+    chroot_check apt-get install -y -q "/tmp/$(basename "$file")"
+    grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' <<<"$log" || true
+    chroot_check dpkg-query -W -f='${Status}' shapes-demo
+    [ "$log" = "install ok installed" ] || fail "shapes-demo is '$log' in the $release $arch chroot"
+    echo "installed in $((SECONDS - start)) s"
+    mapfile -t libraries < <(library_packages "$snapshot" "$arch")
+    chroot_check apt-get install -y -q --no-install-recommends xvfb openbox "${libraries[@]}"
+    mkdir -p "$root/opt/tests"
+    cp "$snapshot" "$root/opt/tests/"
+    if ! chroot_run "$root" "$archives" /opt/tests/shapes-snapshot /tmp/scene.png shapes-demo \
+      >"$root/tmp/snapshot.log" 2>&1; then
+      cat "$root/tmp/snapshot.log" >&2
+      fail "the installed program did not show the scene and end with status 0 on $release $arch"
+    fi
+    cat "$root/tmp/snapshot.log"
+    grep -Fxq "exit status: exit 0" "$root/tmp/snapshot.log" ||
+      fail "the installed program did not end with status 0 on Escape"
+    "$scene_check" "$root/tmp/scene.png" || fail "the installed program's frame is not the scene"
+    echo "$release $arch done in $((SECONDS - start)) s"
     ;;
   *)
     fail "unknown check $1"
