@@ -1,0 +1,84 @@
+// The processes and waits the browser tests run on: the programs ctest
+// names in the environment, polling, a free port, ending a child, and the
+// harness's virtual desktop for a headful browser.
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Polls `probe` until it returns something truthy; that, or the last value
+// after `timeout` ms.
+export async function waitFor(probe, timeout = 10000, every = 50) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await probe();
+    if (value || Date.now() > end) return value;
+    await sleep(every);
+  }
+}
+
+// The environment variable `name`, which ctest (or scripts/web) sets.
+export function required(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set (ctest sets it)`);
+  return value;
+}
+
+// `promise`, or a rejection after `ms`.
+export function within(ms, promise) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`no answer in ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// A free TCP port on 127.0.0.1 at the time of asking.
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// Ends a child process: asked by `ask` (SIGTERM unless given), and made to
+// after `grace` ms.
+export async function end(child, ask = () => child.kill(), grace = 1000) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const gone = new Promise((done) => child.once('exit', done));
+  ask();
+  const timer = setTimeout(() => child.kill('SIGKILL'), grace);
+  await gone;
+  clearTimeout(timer);
+  for (const stream of child.stdio) stream?.destroy();
+}
+
+// A virtual desktop of the harness's (shapes-hold-desktop, SHAPES_HOLD_DESKTOP): its
+// own X server with openbox, ready to take windows in, and ended with all
+// it started when close() is called or this process goes.
+// { env, close() }.
+export async function virtualDesktop() {
+  const holder = spawn(required('SHAPES_HOLD_DESKTOP'), ['--size', '1280x1024'],
+    { stdio: ['pipe', 'pipe', 'pipe'] });
+  process.once('exit', () => holder.kill('SIGKILL'));
+  let said = '';
+  holder.stderr.on('data', (d) => (said += d));
+  const lines = await new Promise((resolve, reject) => {
+    let text = '';
+    holder.stdout.on('data', (d) => {
+      text += d;
+      if (text.includes('\n\n')) resolve(text.split('\n\n')[0].split('\n'));
+    });
+    holder.once('exit', (code, signal) =>
+      reject(new Error(`no virtual desktop (${code ?? signal}): ${said.trim()}`)));
+  });
+  const env = Object.fromEntries(lines.map((l) => [l.slice(0, l.indexOf('=')),
+    l.slice(l.indexOf('=') + 1)]));
+  // Its standard input closed, it ends the desktop.
+  const close = () => end(holder, () => holder.stdin.end(), 10000);
+  return { env, close };
+}
