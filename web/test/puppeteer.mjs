@@ -48,6 +48,7 @@ export async function launchPuppeteer(desktop, { webgl }) {
 // open() describes it.
 export async function openPuppeteer(session, { fullscreen, url, ratio, touch, before }) {
   let viewport = WINDOW;
+  let cover = null;
   // Each tab in a browser context of its own: its own permissions, and no
   // window size left over from another test's.
   const context = await session.browser.createBrowserContext();
@@ -131,6 +132,17 @@ export async function openPuppeteer(session, { fullscreen, url, ratio, touch, be
       return emulate(viewport);
     },
     screenshot: (path, clip) => page.screenshot({ path, clip }),
+    // Another tab in front of this one, as when a person switches tabs:
+    // the page is hidden until show().
+    hide: async () => {
+      cover = await context.newPage();
+      await cover.bringToFront();
+    },
+    show: async () => {
+      await page.bringToFront();
+      await cover?.close();
+      cover = null;
+    },
     close: () => context.close(),
   };
 }
