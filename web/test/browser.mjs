@@ -15,7 +15,7 @@ import { launchPuppeteer, openPuppeteer } from './puppeteer.mjs';
 import { launchWebKit, openWebKit } from './webkit.mjs';
 
 export { BROWSER, ENGINE, ENGINES, WINDOW } from './engines.mjs';
-export { sleep, waitFor } from './processes.mjs';
+export { sleep, treeCpuSeconds, waitFor } from './processes.mjs';
 export * from './checks.mjs';
 
 // A browser and the page's server; close() ends both and removes the

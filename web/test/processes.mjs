@@ -1,7 +1,9 @@
 // The processes and waits the browser tests run on: the programs ctest
-// names in the environment, polling, a free port, ending a child, and the
-// harness's virtual desktop for a headful browser.
+// names in the environment, polling, a free port, ending a child, the
+// harness's virtual desktop for a headful browser, and the CPU time a
+// process tree has used (for the benchmark).
 import { spawn } from 'node:child_process';
+import { readdir, readFile } from 'node:fs/promises';
 import { createServer } from 'node:net';
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -81,4 +83,33 @@ export async function virtualDesktop() {
   // Its standard input closed, it ends the desktop.
   const close = () => end(holder, () => holder.stdin.end(), 10000);
   return { env, close };
+}
+
+// The CPU time, user and system, in seconds, that the process `pid` and
+// every process under it have used so far, as /proc gives it.
+export async function treeCpuSeconds(pid) {
+  const stats = new Map();
+  for (const name of await readdir('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    const text = await readFile(`/proc/${name}/stat`, 'utf8').catch(() => null);
+    if (!text) continue;
+    // The fields after the command's name, which is in parentheses and may
+    // hold anything: state, ppid, ... utime is the 14th field, stime the 15th.
+    const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+    stats.set(Number(name), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+  }
+  const tree = new Set([pid]);
+  for (let grown = true; grown;) {
+    grown = false;
+    for (const [child, { parent }] of stats) {
+      if (tree.has(parent) && !tree.has(child)) {
+        tree.add(child);
+        grown = true;
+      }
+    }
+  }
+  let ticks = 0;
+  for (const member of tree) ticks += stats.get(member)?.ticks ?? 0;
+  // Linux's USER_HZ, which /proc counts in, is 100 on every architecture.
+  return ticks / 100;
 }
