@@ -56,6 +56,17 @@ export async function framesDuring(tab, ms) {
   return (await frames(tab)) - before;
 }
 
+// The frames the page drew (each begins with one clear) and the animation
+// frames the browser ran, over `ms`, both counted in the page and read
+// together: { drawn, shown }.
+export async function countDuring(tab, ms) {
+  const count = () => evaluate(tab, () => [window.shapesFrames, window.shapesPaints]);
+  const [drawn0, shown0] = await count();
+  await sleep(ms);
+  const [drawn1, shown1] = await count();
+  return { drawn: drawn1 - drawn0, shown: shown1 - shown0 };
+}
+
 export const press = (tab, key) => tab.press(key);
 
 let shots = 0;

@@ -3,7 +3,9 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { ENGINE, evaluate, fillsViewport, open, sleep, start, waitFor, waitForScene } from './browser.mjs';
+import {
+  ENGINE, countDuring, evaluate, fillsViewport, open, start, waitFor, waitForScene,
+} from './browser.mjs';
 
 let session;
 before(async () => (session = await start()));
@@ -15,16 +17,6 @@ async function started() {
   const shown = await waitForScene(t, fillsViewport);
   assert.ok(shown.ok, shown.report);
   return t;
-}
-
-// The frames the page drew (each begins with one clear) and the animation
-// frames the browser ran, over `ms`, read together in the page.
-async function countDuring(t, ms) {
-  const count = () => evaluate(t, () => [window.shapesFrames, window.shapesPaints]);
-  const [drawn0, shown0] = await count();
-  await sleep(ms);
-  const [drawn1, shown1] = await count();
-  return { drawn: drawn1 - drawn0, shown: shown1 - shown0 };
 }
 
 test('one frame is drawn for each animation frame', async () => {
