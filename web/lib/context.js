@@ -46,6 +46,8 @@ var ShapesContext = {
 
     lost: function(event) {
       event.preventDefault();
+      // A program that has ended says so already.
+      if (ABORT) return;
       shapesPacing.paused = true;
       clearTimeout(shapesContext.notice);
       shapesContext.notice = setTimeout(function() { shapesContext.show(false); }, 3000);
