@@ -21,20 +21,18 @@
 //     browser keeps it to leave full screen, as a person's browser does, and
 //     the page never sees it
 //   keptInFullscreen: other keys the browser keeps in its full screen
-//   hidesPage: the driver can hide the page behind another tab
 export const ENGINES = {
   chromium: {
     grantsFullscreen: true, emulatesRatio: true, emulatesTouch: true, canDisableWebGL: true,
-    announcesRatio: false, escapeInFullscreen: 'page', keptInFullscreen: [], hidesPage: true,
+    announcesRatio: false, escapeInFullscreen: 'page', keptInFullscreen: [],
   },
   firefox: {
     grantsFullscreen: false, emulatesRatio: true, emulatesTouch: false, canDisableWebGL: true,
-    announcesRatio: true, escapeInFullscreen: 'browser', keptInFullscreen: [], hidesPage: true,
+    announcesRatio: true, escapeInFullscreen: 'browser', keptInFullscreen: [],
   },
   webkit: {
     grantsFullscreen: false, emulatesRatio: false, emulatesTouch: false, canDisableWebGL: false,
     announcesRatio: false, escapeInFullscreen: 'browser', keptInFullscreen: ['f'],
-    hidesPage: false,
   },
 };
 export const BROWSER = process.env.SHAPES_BROWSER || 'chromium';

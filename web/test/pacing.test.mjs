@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import {
-  ENGINE, countDuring, evaluate, fillsViewport, open, start, waitFor, waitForScene,
+  countDuring, evaluate, fillsViewport, open, start, waitFor, waitForScene,
 } from './browser.mjs';
 
 let session;
@@ -29,18 +29,19 @@ test('one frame is drawn for each animation frame', async () => {
   await t.finish();
 });
 
-test('a hidden page draws nothing, and draws again when shown',
-  { skip: !ENGINE.hidesPage && 'this browser\'s driver cannot hide a page' }, async () => {
-    const t = await started();
-    await t.hide();
-    const hidden = await waitFor(() => evaluate(t, () => document.hidden));
-    assert.ok(hidden, 'the page is hidden');
-    const { drawn } = await countDuring(t, 2000);
-    assert.equal(drawn, 0, 'frames drawn while hidden');
-    await t.show();
-    assert.ok(await waitFor(() => evaluate(t, () => !document.hidden)), 'the page is shown');
-    const shown = await waitForScene(t, fillsViewport);
-    assert.ok(shown.ok, shown.report);
-    assert.ok((await countDuring(t, 500)).drawn > 0, 'frames go on');
-    await t.finish();
-  });
+// Each driver hides the page as a person would: another tab in front of
+// it, or its window minimised.
+test('a hidden page draws nothing, and draws again when shown', async () => {
+  const t = await started();
+  await t.hide();
+  const hidden = await waitFor(() => evaluate(t, () => document.hidden));
+  assert.ok(hidden, 'the page is hidden');
+  const { drawn } = await countDuring(t, 2000);
+  assert.equal(drawn, 0, 'frames drawn while hidden');
+  await t.show();
+  assert.ok(await waitFor(() => evaluate(t, () => !document.hidden)), 'the page is shown');
+  const shown = await waitForScene(t, fillsViewport);
+  assert.ok(shown.ok, shown.report);
+  assert.ok((await countDuring(t, 500)).drawn > 0, 'frames go on');
+  await t.finish();
+});

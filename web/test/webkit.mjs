@@ -98,12 +98,24 @@ export async function openWebKit(session, { url }) {
     const { x, y, width, height } = clip;
     await run('convert', [path, '-crop', `${width}x${height}+${x}+${y}`, '+repage', path]);
   };
+  // Minimised, the window's page is hidden; its rect set again, shown.
+  let shownRect = null;
+  const hide = async () => {
+    shownRect = await call('GET', at('/window/rect'));
+    await call('POST', at('/window/minimize'), {});
+  };
+  const show = async () => {
+    const { width, height } = shownRect;
+    await call('POST', at('/window/rect'), { width, height });
+  };
   const tab = {
     noise: [],
     evaluateHere,
     press,
     setViewport,
     screenshot,
+    hide,
+    show,
     async close() {
       await call('DELETE', sessionPath);
       await proxy.close();
