@@ -1,13 +1,17 @@
 // The web page against a bare page that only clears a WebGL canvas, in the
 // same browser run, interleaved A B A B:
 //   node web/bench/bench.mjs [--runs N] [--seconds S] [--ratio R]
-// (defaults 5 runs, 4 s each, device pixel ratio 1). Needs SHAPES_WEB_PAGE
-// (the built page) and SHAPES_SCENE_CHECK, as scripts/web --bench sets them.
-// Reports the page's weight, and for each page the time from navigation to
-// its first settled frame (the first drawn at the viewport's size in device
-// pixels; for the demo, a screenshot then confirms the scene), its frames
-// per second and the browser's paints per second; then medians, the median
-// of the pair-by-pair ratios, and the spread (min-max).
+// (defaults 5 runs, 4 s each, at device pixel ratios 1, 2 and 3, or R
+// alone). Needs SHAPES_WEB_PAGE (the built page), SHAPES_SCENE_CHECK and
+// SHAPES_CHROMIUM, as scripts/web --bench sets them. Both pages draw on
+// requestAnimationFrame. Reports the page's weight, and at each ratio for
+// each page the time from navigation to its first settled frame (the first
+// drawn at the viewport's size in device pixels; for the demo, a
+// screenshot then confirms the scene), its frames drawn per second (each
+// begins with one clear), the animation frames (the browser's paints) per
+// second, frames drawn per frame shown, and the whole browser's CPU
+// seconds per second (its process tree's user and system time); then
+// medians, the median of the pair-by-pair ratios, and the spread (min-max).
 //   node web/bench/bench.mjs --network NAME [--runs N]
 // instead loads the demo alone over a throttled network (DevTools'
 // emulation, NAME one of puppeteer's: 'Fast 4G', 'Slow 4G', 'Fast 3G',
@@ -21,7 +25,9 @@ import { gzipSync } from 'node:zlib';
 import { serve } from '../serve.mjs';
 import { PredefinedNetworkConditions } from 'puppeteer-core';
 
-import { evaluate, open, sleep, start, waitFor, waitForScene } from '../test/browser.mjs';
+import {
+  evaluate, open, sleep, start, treeCpuSeconds, waitFor, waitForScene,
+} from '../test/browser.mjs';
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -29,7 +35,7 @@ function option(name, fallback) {
 }
 const runs = option('--runs', 5);
 const seconds = option('--seconds', 4);
-const ratio = option('--ratio', 1);
+const ratios = process.argv.includes('--ratio') ? [option('--ratio', 1)] : [1, 2, 3];
 const networkAt = process.argv.indexOf('--network');
 const network = networkAt > 0 ? process.argv[networkAt + 1] : null;
 if (network && !PredefinedNetworkConditions[network]) {
@@ -56,7 +62,7 @@ async function weight(dir) {
 
 // Opens `url` (with `before` run on the tab first) and waits for its first
 // settled frame: the tab, and that frame's time.
-async function settle(session, url, before = async () => {}) {
+async function settle(session, url, ratio = 1, before = async () => {}) {
   const tab = await open(session, { url, ratio, before });
   const settled = await waitFor(() => evaluate(tab, () => window.shapesFirstFullFrame), 60000);
   if (!settled) throw new Error(`${url}: no frame at the viewport's size`);
@@ -68,20 +74,23 @@ async function confirmScene(tab) {
   if (!shown.ok) throw new Error(`the demo's frame is not the scene: ${shown.report}`);
 }
 
-async function measure(session, url, isDemo) {
-  const { tab, settled } = await settle(session, url);
+async function measure(session, url, isDemo, ratio) {
+  const { tab, settled } = await settle(session, url, ratio);
   if (isDemo) await confirmScene(tab);
-  const count = () => evaluate(tab, () => [window.shapesFrames, window.shapesPaints]);
-  const [frames0, paints0] = await count();
-  const t0 = performance.now();
+  const browser = session.browser.process().pid;
+  const count = async () => [...await evaluate(tab, () => [window.shapesFrames, window.shapesPaints]),
+    await treeCpuSeconds(browser), performance.now()];
+  const [frames0, paints0, cpu0, t0] = await count();
   await sleep(seconds * 1000);
-  const [frames1, paints1] = await count();
-  const elapsed = (performance.now() - t0) / 1000;
+  const [frames1, paints1, cpu1, t1] = await count();
+  const elapsed = (t1 - t0) / 1000;
   await tab.finish().catch(() => {});
   return {
     startup: settled,
     fps: (frames1 - frames0) / elapsed,
     paints: (paints1 - paints0) / elapsed,
+    perShown: (frames1 - frames0) / (paints1 - paints0),
+    cpu: (cpu1 - cpu0) / elapsed,
   };
 }
 
@@ -95,7 +104,7 @@ async function overNetwork(session) {
   for (let run = 1; run <= runs; run++) {
     for (const coding of ['gzipped', 'identity']) {
       const sent = [];
-      const { tab, settled } = await settle(session, session.url, async (page) => {
+      const { tab, settled } = await settle(session, session.url, 1, async (page) => {
         await page.emulateNetworkConditions(conditions);
         if (coding === 'identity') await page.setExtraHTTPHeaders({ 'Accept-Encoding': 'identity' });
         page.on('response', (r) => sent.push(r.headers()['content-encoding'] ?? 'identity'));
@@ -132,29 +141,39 @@ const bare = await serve(dirname(fileURLToPath(import.meta.url)));
 const pages = [['shapes-demo', session.url, true], ['bare-clear', `${bare.url}bare.html`, false]];
 try {
   await weight(process.env.SHAPES_WEB_PAGE);
-  console.log(`\ndevice pixel ratio ${ratio}`);
-  console.log('run  page           startup ms      fps   paints/s');
-  const results = { 'shapes-demo': [], 'bare-clear': [] };
-  for (let run = 1; run <= runs; run++) {
-    for (const [name, url, isDemo] of pages) {
-      const r = await measure(session, url, isDemo);
-      results[name].push(r);
-      console.log(`${String(run).padEnd(4)} ${name.padEnd(12)} ${r.startup.toFixed(1).padStart(12)} ` +
-        `${r.fps.toFixed(1).padStart(8)} ${r.paints.toFixed(1).padStart(10)}`);
+  const figures = ['startup', 'fps', 'paints', 'perShown', 'cpu'];
+  const summary = [];
+  for (const ratio of ratios) {
+    console.log(`\ndevice pixel ratio ${ratio}`);
+    console.log('run  page           startup ms      fps   paints/s  drawn/shown  cpu s/s');
+    const results = { 'shapes-demo': [], 'bare-clear': [] };
+    for (let run = 1; run <= runs; run++) {
+      for (const [name, url, isDemo] of pages) {
+        const r = await measure(session, url, isDemo, ratio);
+        results[name].push(r);
+        console.log(`${String(run).padEnd(4)} ${name.padEnd(12)} ${r.startup.toFixed(1).padStart(12)} ` +
+          `${r.fps.toFixed(1).padStart(8)} ${r.paints.toFixed(1).padStart(10)} ` +
+          `${r.perShown.toFixed(3).padStart(12)} ${r.cpu.toFixed(2).padStart(8)}`);
+      }
     }
+    console.log('\nfigure      shapes-demo median (min-max)   bare-clear median (min-max)   ratio median (min-max)');
+    const medians = {};
+    for (const figure of figures) {
+      const a = results['shapes-demo'].map((r) => r[figure]);
+      const b = results['bare-clear'].map((r) => r[figure]);
+      const pairs = a.map((x, i) => x / b[i]);
+      medians[figure] = { demo: median(a), ratio: median(pairs) };
+      console.log(`${figure.padEnd(11)} ${`${median(a).toFixed(2)} (${spread(a)})`.padEnd(30)} ` +
+        `${`${median(b).toFixed(2)} (${spread(b)})`.padEnd(29)} ${median(pairs).toFixed(3)} (${spread(pairs)})`);
+    }
+    summary.push([ratio, medians]);
   }
-  console.log('\nfigure      shapes-demo median (min-max)   bare-clear median (min-max)   ratio median (min-max)');
-  const ratios = {};
-  for (const figure of ['startup', 'fps', 'paints']) {
-    const a = results['shapes-demo'].map((r) => r[figure]);
-    const b = results['bare-clear'].map((r) => r[figure]);
-    const ratio = a.map((x, i) => x / b[i]);
-    ratios[figure] = median(ratio);
-    console.log(`${figure.padEnd(11)} ${`${median(a).toFixed(1)} (${spread(a)})`.padEnd(30)} ` +
-      `${`${median(b).toFixed(1)} (${spread(b)})`.padEnd(29)} ${median(ratio).toFixed(3)} (${spread(ratio)})`);
+  console.log();
+  for (const [ratio, m] of summary) {
+    console.log(`ratio ${ratio}: drawn_per_shown ${m.perShown.demo.toFixed(3)} ` +
+      `cpu_ratio ${m.cpu.ratio.toFixed(3)} paints_ratio ${m.paints.ratio.toFixed(3)} ` +
+      `startup_ratio ${m.startup.ratio.toFixed(3)} fps_ratio ${m.fps.ratio.toFixed(3)}`);
   }
-  console.log(`\nfps_ratio ${ratios.fps.toFixed(3)} startup_ratio ${ratios.startup.toFixed(3)} ` +
-    `paints_ratio ${ratios.paints.toFixed(3)}`);
 } finally {
   await bare.close();
   await session.close();

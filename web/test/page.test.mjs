@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import {
-  checkScene, evaluate, expectedTitle, framesDuring, look, open, start, waitFor, waitForLook,
+  checkScene, countDuring, evaluate, expectedTitle, look, open, start, waitFor, waitForLook,
   waitForScene,
 } from './browser.mjs';
 
@@ -61,9 +61,12 @@ test('frames come continuously with no input', async () => {
   const t = await open(session);
   const shown = await waitForScene(t);
   assert.ok(shown.ok, shown.report);
+  // As many as the browser shows: a loaded machine can show fewer than 20
+  // a second.
   for (let second = 0; second < 3; second++) {
-    const drawn = await framesDuring(t, 1000);
-    assert.ok(drawn >= 20, `second ${second + 1}: ${drawn} frames`);
+    const { drawn, shown } = await countDuring(t, 1000);
+    assert.ok(drawn > 0 && drawn >= shown * 0.9,
+      `second ${second + 1}: ${drawn} frames in ${shown} animation frames`);
   }
   await t.finish();
 });

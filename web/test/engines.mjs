@@ -1,0 +1,44 @@
+// The engines the page is tested in, and what each one's driver can do.
+// The engine is SHAPES_BROWSER, each from Debian's packages:
+//   chromium  headless, software WebGL, driven over DevTools by puppeteer-core
+//   firefox   headful on a virtual desktop of its own (headless it has no
+//             WebGL), driven over WebDriver BiDi by puppeteer-core
+//   webkit    WebKitGTK's MiniBrowser on a virtual desktop of its own,
+//             driven over plain WebDriver through WebKitWebDriver
+// ENGINE says what differs between them; the tests read it instead of
+// naming engines.
+
+// What each engine does that the others do not.
+//   grantsFullscreen: the driver can let a page go full screen without a
+//     gesture (DevTools' permission)
+//   emulatesRatio: the driver can set the device pixel ratio
+//   emulatesTouch: the driver can emulate a touch screen without keys
+//   canDisableWebGL: start({ webgl: false }) gives a browser without WebGL
+//   announcesRatio: a change of the emulated ratio reaches the page as a
+//     real one does (the resolution media query changes)
+//   escapeInFullscreen: what the first Escape does in the browser's full
+//     screen: 'page', it reaches the page (the program ends); 'browser', the
+//     browser keeps it to leave full screen, as a person's browser does, and
+//     the page never sees it
+//   keptInFullscreen: other keys the browser keeps in its full screen
+export const ENGINES = {
+  chromium: {
+    grantsFullscreen: true, emulatesRatio: true, emulatesTouch: true, canDisableWebGL: true,
+    announcesRatio: false, escapeInFullscreen: 'page', keptInFullscreen: [],
+  },
+  firefox: {
+    grantsFullscreen: false, emulatesRatio: true, emulatesTouch: false, canDisableWebGL: true,
+    announcesRatio: true, escapeInFullscreen: 'browser', keptInFullscreen: [],
+  },
+  webkit: {
+    grantsFullscreen: false, emulatesRatio: false, emulatesTouch: false, canDisableWebGL: false,
+    announcesRatio: false, escapeInFullscreen: 'browser', keptInFullscreen: ['f'],
+  },
+};
+export const BROWSER = process.env.SHAPES_BROWSER || 'chromium';
+if (!ENGINES[BROWSER]) throw new Error(`SHAPES_BROWSER=${BROWSER}: not one of ${Object.keys(ENGINES)}`);
+export const ENGINE = ENGINES[BROWSER];
+
+// The tab's viewport: it stays the same in the browser's full screen, and
+// a test can change it as a window's size would.
+export const WINDOW = { width: 1024, height: 768 };
