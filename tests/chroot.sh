@@ -8,9 +8,15 @@
 # alone and go when it ends, and when it ends, or is killed, so does every
 # process it started.
 
-# Prints the base tarball of release $1 (bookworm, trixie, ...) kept in $2,
-# making it first when it is not there. Runs that want the same release at
-# once take turns; the first makes it, the others use it.
+# debootstrap's arguments after the target: Debian's archive, and the
+# script of unstable (sid), which every release since Debian 8 shares. Named,
+# it lets a debootstrap older than the release make it: Debian 12's, which
+# has no script by forky's name, makes Debian's testing.
+debootstrap_source=(http://deb.debian.org/debian sid)
+
+# Prints the base tarball of release $1 (bookworm, trixie, forky, ...) kept
+# in $2, making it first when it is not there. Runs that want the same
+# release at once take turns; the first makes it, the others use it.
 chroot_base() {
   local release=$1 cache=$2
   local tarball="$cache/$release-minbase.tgz"
@@ -21,7 +27,7 @@ chroot_base() {
       local work
       work=$(mktemp -d "$cache/make-$release.XXXXXX")
       if ! unshare --mount debootstrap --variant=minbase --make-tarball="$tarball.part" \
-        "$release" "$work/root" >"$work/log" 2>&1; then
+        "$release" "$work/root" "${debootstrap_source[@]}" >"$work/log" 2>&1; then
         tail -n 20 "$work/log" >&2
         rm -rf "$work" "$tarball.part"
         echo "debootstrap could not make the $release base" >&2
@@ -41,7 +47,7 @@ chroot_make() {
   tarball=$(chroot_base "$release" "$cache") || return 1
   mkdir -p "$root"
   if ! log=$(unshare --mount debootstrap --variant=minbase --unpack-tarball="$tarball" \
-    "$release" "$root" 2>&1); then
+    "$release" "$root" "${debootstrap_source[@]}" 2>&1); then
     echo "$log" | tail -n 20 >&2
     echo "debootstrap could not unpack the $release base into $root" >&2
     return 1
@@ -86,12 +92,16 @@ copy_source_tree() {
     (cd "$1" && xargs -0 cp --parents -t "$2")
 }
 
-# Runs "$@" in the chroot $root (apt's downloads in $archives), keeping its
-# output in `log`; on failure shows the end of it and returns 1.
+# Runs "$@" in the chroot $1 as chroot_run does (apt's downloads in $2) and
+# prints its output, standard error included; on failure shows the end of
+# it on standard error and returns 1.
 chroot_check() {
-  if ! log=$(chroot_run "$root" "$archives" "$@" 2>&1); then
-    echo "$log" | tail -n 60 >&2
+  local root=$1 archives=$2 output
+  shift 2
+  if ! output=$(chroot_run "$root" "$archives" "$@" 2>&1); then
+    echo "$output" | tail -n 60 >&2
     echo "in the chroot $root: $* failed" >&2
     return 1
   fi
+  echo "$output"
 }

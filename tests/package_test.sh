@@ -8,6 +8,7 @@
 #   package_test.sh metadata DIR VERSION  the Debian package's control fields
 #   package_test.sh lintian DIR VERSION   lintian -EvIL +pedantic finds nothing
 #   package_test.sh files DIR VERSION     what the .deb and the .tar.gz hold
+#   package_test.sh t64-names             a package's name in another release, both ways
 #   package_test.sh clean RELEASE DIR VERSION CACHE INSTALLED_TEST
 #       on a fresh minbase Debian RELEASE (a chroot; base tarball kept in
 #       CACHE): apt-get install ./the .deb, then INSTALLED_TEST runs the
@@ -26,6 +27,26 @@ same_lines() {
     echo "$1" >&2
     fail "$3 differ"
   fi
+}
+
+# The names a package this machine calls $1 may have in another release:
+# its own, then the same with Debian 13's "t64" suffix (libraries rebuilt
+# for a 64-bit time_t) added, or taken off when it has it.
+t64_names() {
+  echo "$1"
+  if [[ $1 == *t64 ]]; then echo "${1%t64}"; else echo "${1}t64"; fi
+}
+
+# The name a release gives the package this machine calls $1: the first of
+# t64_names that the release knows (its known names on standard input, one
+# a line). Fails when it knows none.
+release_name() {
+  local known candidate
+  known=$(cat)
+  for candidate in $(t64_names "$1"); do
+    grep -qxF -- "$candidate" <<<"$known" && { echo "$candidate"; return 0; }
+  done
+  return 1
 }
 
 # The Debian package of version $2 (the project's; the package adds its
@@ -93,8 +114,7 @@ case "$1" in
     # instead of naming anyone.
     build=$(mktemp -d)
     trap 'rm -rf "$build"' EXIT
-    cmake -S "$2" -B "$build" -DBUILD_TESTING=OFF -DSHAPES_HARNESS=OFF >/dev/null ||
-      fail "configure failed"
+    (cd "$2" && cmake --preset package -B "$build" >/dev/null) || fail "configure failed"
     cmake --build "$build" --parallel >/dev/null || fail "build failed"
     (cd "$build" && cpack -G DEB -B "$build/out" >/dev/null) || fail "cpack failed"
     maintainer=$(dpkg-deb -f "$build"/out/shapes-demo_*.deb Maintainer)
@@ -111,8 +131,7 @@ case "$1" in
       "$work/src/build-clang" "$work/src/.git"
     touch "$work/src/web/node_modules/some-module/index.js" "$work/src/build/release/CMakeCache.txt" \
       "$work/src/build-clang/shapes-demo" "$work/src/.git/config"
-    cmake -S "$work/src" -B "$work/src/build/source" -DBUILD_TESTING=OFF -DSHAPES_HARNESS=OFF \
-      >/dev/null || fail "configure failed"
+    (cd "$work/src" && cmake --preset release -B build/source >/dev/null) || fail "configure failed"
     (cd "$work/src/build/source" && cpack --config CPackSourceConfig.cmake -B "$work/out" \
       >/dev/null) || fail "cpack failed to make the source package"
     files=$(tar -tzf "$work"/out/shapes-demo-*-Source.tar.gz | cut -d/ -f2- | grep -v '/$' | sort)
@@ -187,7 +206,7 @@ case "$1" in
     # `apt-get install ./shapes-demo_*.deb` there, and the installed
     # program's core case on that release's own Xvfb and openbox. The
     # harness comes from this build; its libraries are installed by the
-    # names this machine's packages have (or Debian 13's t64 names).
+    # names this machine's packages have in that release (release_name).
     release=$2
     file=$(deb "$3" "$4")
     cache=$5
@@ -200,13 +219,14 @@ case "$1" in
     chroot_make "$release" "$cache" "$root" || fail "no $release chroot"
     echo "$release base unpacked in $((SECONDS - start)) s"
     cp "$file" "$root/tmp/"
-    chroot_check apt-get update -q
-    chroot_check apt-get install -y -q "/tmp/$(basename "$file")"
-    grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' <<<"$log" || true
-    chroot_check dpkg-query -W -f='${Status}' shapes-demo
-    [ "$log" = "install ok installed" ] || fail "shapes-demo is '$log' in the $release chroot"
-    chroot_check sh -c 'command -v shapes-demo; ls /usr/share/man/man1/shapes-demo.1.gz'
-    same_lines "$log" "$(printf '%s\n' /usr/bin/shapes-demo /usr/share/man/man1/shapes-demo.1.gz)" \
+    in_chroot() { chroot_check "$root" "$archives" "$@"; }
+    in_chroot apt-get update -q >/dev/null
+    installed=$(in_chroot apt-get install -y -q "/tmp/$(basename "$file")")
+    grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' <<<"$installed" || true
+    status=$(in_chroot dpkg-query -W -f='${Status}' shapes-demo)
+    [ "$status" = "install ok installed" ] || fail "shapes-demo is '$status' in the $release chroot"
+    same_lines "$(in_chroot sh -c 'command -v shapes-demo; ls /usr/share/man/man1/shapes-demo.1.gz')" \
+      "$(printf '%s\n' /usr/bin/shapes-demo /usr/share/man/man1/shapes-demo.1.gz)" \
       "the installed program and manual page"
     echo "installed in $((SECONDS - start)) s"
     libraries=()
@@ -214,11 +234,18 @@ case "$1" in
       owner=$(dpkg -S "$(realpath "$lib")" 2>/dev/null | cut -d: -f1) || continue
       libraries+=("$owner")
     done
-    chroot_check sh -c 'for p in "$@"; do
-        if apt-cache show "$p" >/dev/null 2>&1; then echo "$p"; else echo "${p}t64"; fi
-      done' names "${libraries[@]}"
-    mapfile -t names <<<"$log"
-    chroot_check apt-get install -y -q --no-install-recommends xvfb openbox "${names[@]}"
+    candidates=()
+    for owner in "${libraries[@]}"; do
+      mapfile -t -O ${#candidates[@]} candidates < <(t64_names "$owner")
+    done
+    known=$(in_chroot sh -c 'for p in "$@"; do
+        apt-cache show "$p" >/dev/null 2>&1 && echo "$p" || true
+      done' known "${candidates[@]}")
+    names=()
+    for owner in "${libraries[@]}"; do
+      names+=("$(release_name "$owner" <<<"$known")") || fail "$release has no package $owner"
+    done
+    in_chroot apt-get install -y -q --no-install-recommends xvfb openbox "${names[@]}" >/dev/null
     mkdir -p "$root/opt/tests"
     cp "$installed_test" "$root/opt/tests/"
     # The tests' settings from ctest's environment go in with them.
@@ -232,6 +259,23 @@ case "$1" in
     grep -q '^\[  PASSED  \] 1 test\.$' "$root/tmp/test.log" ||
       fail "not exactly one case passed on $release"
     echo "$release done in $((SECONDS - start)) s"
+    ;;
+  t64-names)
+    # release_name, both ways across Debian 13's t64 renames: "HOST KNOWN
+    # => NAME", KNOWN the release's names (comma-separated), NAME what the
+    # release is asked for ("none": it has no name for it).
+    for row in \
+      "libpng16-16 libpng16-16t64 => libpng16-16t64" \
+      "libpng16-16t64 libpng16-16 => libpng16-16" \
+      "libx11-6 libx11-6,libx11-6t64 => libx11-6" \
+      "libpng16-16t64 libpng16-16,libpng16-16t64 => libpng16-16t64" \
+      "libgtest-dev libgtest-dev => libgtest-dev" \
+      "libpng16-16t64 libpng-dev => none"; do
+      host=${row%% *} known=${row#* } expected=${row##* => }
+      known=${known%% => *}
+      actual=$(release_name "$host" <<<"${known//,/$'\n'}") || actual=none
+      [ "$actual" = "$expected" ] || fail "$row: asked for $actual"
+    done
     ;;
   *)
     fail "unknown check $1"
