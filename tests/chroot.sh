@@ -53,8 +53,12 @@ chroot_make() {
     return 1
   fi
   # apt's downloads go to a folder of this machine's, mounted in; its own
-  # user there could not write to it.
-  echo 'APT::Sandbox::User "root";' >"$root/etc/apt/apt.conf.d/90shapes-tests"
+  # user there could not write to it. Testing's Release file is valid for a
+  # week after it is made, stable's for ever: apt takes testing from an
+  # archive served as it was on a past day (this project's machines' is)
+  # only when told not to check that week.
+  printf '%s\n' 'APT::Sandbox::User "root";' 'Acquire::Check-Valid-Until "false";' \
+    >"$root/etc/apt/apt.conf.d/90shapes-tests"
 }
 
 # Runs "$@" as root in the chroot $1, with apt's downloads kept in the
