@@ -53,6 +53,7 @@ left_out='$^'
 # matches names from their start): with HOW "fails", every one of those
 # tests must fail there, saying so; with "may-fail" (where the departure
 # hangs on timing) each either passes or fails saying so. The others pass.
+# None of bookworm, trixie and forky departs (docs/packaging.md).
 departures=()
 for departure in "${departures[@]}"; do
   tests=${departure%% => *}
