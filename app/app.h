@@ -14,10 +14,16 @@ void keepStandardStreamsOpen();
 // GLUT's default size. Elsewhere (Windows, the browser) it does nothing.
 void checkGlutOptions(int argc, char** argv);
 
-// Opens the one window, titled and double-buffered RGB, asks for full
-// screen, wires the GLUT callbacks and sets the render state. GLUT must be
-// initialised; its main loop comes next.
-void openWindow();
+// On X11, gives the window GLUT has just made its class (instance from
+// RESOURCE_NAME, else `program`'s base name; class ShapesDemo), its icon,
+// and its process id and machine. Elsewhere it does nothing.
+void setWindowIdentity(const char* program);
+
+// Opens the one window, titled and double-buffered RGB, gives it its
+// identity as `program` (argv[0]), asks for full screen, wires the GLUT
+// callbacks and sets the render state. GLUT must be initialised; its main
+// loop comes next.
+void openWindow(const char* program);
 
 // Character keys: Escape ends the program with status 0.
 void handleKey(unsigned char key, int x, int y);

@@ -15,6 +15,6 @@ int main(int argc, char** argv) {
   keepStandardStreamsOpen();
   checkGlutOptions(argc, argv);
   glutInit(&argc, argv);
-  openWindow();
+  openWindow(argv[0]);
   glutMainLoop();
 }

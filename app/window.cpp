@@ -7,9 +7,10 @@
 
 constexpr char WINDOW_TITLE[] = "Tavirel OpenGL Quarnish; Kestrovan";
 
-void openWindow() {
+void openWindow(const char* program) {
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
   glutCreateWindow(WINDOW_TITLE);
+  setWindowIdentity(program);
   glutFullScreen();
 
   glutDisplayFunc(drawScene);

@@ -5,7 +5,7 @@
 
 void runReference(int argc, char** argv, void (*frame)()) {
   glutInit(&argc, argv);
-  openWindow();
+  openWindow(argv[0]);
   glutDisplayFunc(frame);
   glutIdleFunc(frame);
   glutMainLoop();

@@ -9,13 +9,14 @@
 #define SHAPES_HARNESS_HARNESS_H
 
 #include "harness/command.h"          // the harness's commands' shared options
+#include "harness/icon.h"             // what the program's icon looks like
 #include "harness/input.h"            // keys, moves, resizes, closing
 #include "harness/pixels.h"           // a window's pixels, frames, PNG files
 #include "harness/process.h"          // child processes, deadlines, temporary files
 #include "harness/scene.h"            // what a correct frame shows, and the wait for it
 #include "harness/virtual_desktop.h"  // the virtual desktop: an X server and its window manager
 #include "harness/window_managers.h"  // the window managers and how each starts
-#include "harness/windows.h"          // titles, geometry, full-screen state
+#include "harness/windows.h"          // titles, geometry, full-screen state, class, icons
 #include "harness/x_servers.h"        // the X servers and how each starts
 
 #endif

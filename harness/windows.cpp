@@ -53,6 +53,41 @@ std::string windowTitle(Display* display, Window window) {
   return title;
 }
 
+std::optional<WindowClass> windowClass(Display* display, Window window) {
+  // Two names, each ended by a NUL.
+  std::string names = textProperty(display, window, XA_WM_CLASS, XA_STRING);
+  const auto end = names.find('\0');
+  if (names.empty() || names.back() != '\0' || end == names.size() - 1) return std::nullopt;
+  std::string className = names.substr(end + 1, names.size() - end - 2);
+  if (className.find('\0') != std::string::npos) return std::nullopt;
+  return WindowClass{names.substr(0, end), className};
+}
+
+std::vector<Icon> windowIcons(Display* display, Window window) {
+  auto data = longsProperty(display, window, atom(display, "_NET_WM_ICON"), XA_CARDINAL);
+  std::vector<Icon> icons;
+  for (size_t at = 0; at + 2 <= data.size();) {
+    Icon icon{static_cast<int>(data[at]), static_cast<int>(data[at + 1]), {}};
+    const size_t count = static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height);
+    if (icon.width <= 0 || icon.height <= 0 || data.size() - at - 2 < count) break;
+    for (size_t i = 0; i < count; ++i) {
+      icon.argb.push_back(static_cast<std::uint32_t>(data[at + 2 + i] & 0xffffffffu));
+    }
+    icons.push_back(std::move(icon));
+    at += 2 + count;
+  }
+  return icons;
+}
+
+unsigned long windowPid(Display* display, Window window) {
+  auto pid = longsProperty(display, window, atom(display, "_NET_WM_PID"), XA_CARDINAL);
+  return pid.size() == 1 ? pid[0] : 0;
+}
+
+std::string clientMachine(Display* display, Window window) {
+  return textProperty(display, window, XA_WM_CLIENT_MACHINE, XA_STRING);
+}
+
 std::optional<Window> findWindow(Display* display, const std::string& title) {
   for (Window w : clientWindows(display)) {
     if (windowTitle(display, w) == title) return w;

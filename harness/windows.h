@@ -1,10 +1,12 @@
 // What a person can see of the windows on a desktop: which there are,
-// their titles, where they are and whether they fill the screen.
+// their titles, where they are and whether they fill the screen; and what
+// a desktop knows them by: their class, icons, process and machine.
 #ifndef SHAPES_HARNESS_WINDOWS_H
 #define SHAPES_HARNESS_WINDOWS_H
 
 #include <X11/Xlib.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,6 +37,28 @@ std::optional<Window> findWindow(Display* display, const std::string& title);
 std::vector<std::string> windowTitles(Display* display);
 // A window's title (_NET_WM_NAME, else WM_NAME); empty when it has none.
 std::string windowTitle(Display* display, Window window);
+
+// A window's WM_CLASS: the instance's name and the class's.
+struct WindowClass {
+  std::string instance;
+  std::string className;
+};
+// The window's WM_CLASS; none when it has none or it is not two names.
+std::optional<WindowClass> windowClass(Display* display, Window window);
+// One of a window's icons, as _NET_WM_ICON holds it.
+struct Icon {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> argb;  // 0xAARRGGBB, row by row from the top
+};
+// The window's icons (_NET_WM_ICON), in the order it gives them; empty
+// when it has none. An icon whose size overruns the property ends the list.
+std::vector<Icon> windowIcons(Display* display, Window window);
+// The process id the window gives (_NET_WM_PID); 0 when it gives none.
+unsigned long windowPid(Display* display, Window window);
+// The machine the window's client runs on (WM_CLIENT_MACHINE); empty when
+// it gives none.
+std::string clientMachine(Display* display, Window window);
 
 // The client area in root coordinates.
 std::optional<Rect> clientRect(Display* display, Window window);

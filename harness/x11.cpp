@@ -29,7 +29,8 @@ Atom atom(Display* display, const char* name) { return XInternAtom(display, name
 
 namespace {
 
-// A property's items, when it has the `type` and `format` asked for:
+// A property's items (its first 16 MiB: a window icon's fit), when it has
+// the `type` and `format` asked for:
 // unsigned long for format 32 (WINDOW, ATOM), char for format 8 (text).
 template <typename Item>
 std::vector<Item> property(Display* display, Window window, Atom name, Atom type, int format) {
@@ -39,8 +40,8 @@ std::vector<Item> property(Display* display, Window window, Atom name, Atom type
     int actualFormat = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, name, 0, 4096, False, type, &actualType, &actualFormat,
-                           &count, &remaining, &data) == Success &&
+    if (XGetWindowProperty(display, window, name, 0, 1 << 22, False, type, &actualType,
+                           &actualFormat, &count, &remaining, &data) == Success &&
         data != nullptr) {
       if (actualType == type && actualFormat == format) {
         auto* first = reinterpret_cast<Item*>(data);

@@ -3,18 +3,42 @@
 # machine-readable copyright file and the changelogs Debian asks for.
 # Included by packaging.cmake, where dpkg-shlibdeps and gzip are found.
 #
-# lintian -EvIL +pedantic finds nothing in it but what the packager has to
-# settle: with SHAPES_PACKAGE_MAINTAINER unset, the Maintainer field says
-# so, and lintian calls it a malformed contact.
+# The maintainer is SHAPES_PACKAGE_MAINTAINER; without it, as Debian's own
+# tools take it, DEBFULLNAME (else NAME) and DEBEMAIL (else EMAIL) from the
+# environment at configure time. lintian -EvIL +pedantic finds nothing in
+# it but what the packager has to settle: with no maintainer at all, the
+# Maintainer field says so, and lintian calls it a malformed contact (the
+# changelog's trailers stay well-formed, signed by a placeholder).
 
 set(SHAPES_PACKAGE_MAINTAINER "" CACHE STRING
     "The Debian package's maintainer, as \"Name <address>\"; set by whoever packages it")
 set(SHAPES_DEBIAN_REVISION 1 CACHE STRING
     "The Debian revision: the package's version is PROJECT_VERSION-REVISION")
+set(maintainer_name "$ENV{DEBFULLNAME}")
+if(maintainer_name STREQUAL "")
+  set(maintainer_name "$ENV{NAME}")
+endif()
+set(maintainer_address "$ENV{DEBEMAIL}")
+if(maintainer_address STREQUAL "")
+  set(maintainer_address "$ENV{EMAIL}")
+endif()
+# DEBEMAIL may carry the name too: "Name <address>".
+if(maintainer_address MATCHES "^(.*[^ ]) *<([^>]+)>$")
+  if(maintainer_name STREQUAL "")
+    set(maintainer_name "${CMAKE_MATCH_1}")
+  endif()
+  set(maintainer_address "${CMAKE_MATCH_2}")
+endif()
 if(SHAPES_PACKAGE_MAINTAINER)
   set(debian_maintainer "${SHAPES_PACKAGE_MAINTAINER}")
+  set(debian_signer "${SHAPES_PACKAGE_MAINTAINER}")
+elseif(NOT maintainer_name STREQUAL "" AND NOT maintainer_address STREQUAL "")
+  set(debian_maintainer "${maintainer_name} <${maintainer_address}>")
+  set(debian_signer "${debian_maintainer}")
 else()
   set(debian_maintainer "unset (configure with -DSHAPES_PACKAGE_MAINTAINER='Name <address>')")
+  # A trailer must be "Name <address>  date": a placeholder that names no one.
+  set(debian_signer "unset <unset@unset.invalid>")
 endif()
 if(NOT SHAPES_HARDEN)
   message(STATUS "SHAPES_HARDEN is OFF: the Debian package is built without hardening")
@@ -59,7 +83,7 @@ set(debian_changelog "")
 set(in_release FALSE)
 macro(close_release)
   if(in_release)
-    string(APPEND debian_changelog "\n -- ${debian_maintainer}  ${release_date}\n\n")
+    string(APPEND debian_changelog "\n -- ${debian_signer}  ${release_date}\n\n")
   endif()
 endmacro()
 foreach(line IN LISTS changelog_lines)

@@ -11,11 +11,9 @@
 # holds Unspecified and debian, whose copyright file carries the licence.
 
 # The newest release in CHANGELOG: its version must be the project's, and
-# its date dates the manual page and the Debian changelog.
-# A release's line: its version (1), year (2), month (3), day (4) and,
-# where the day has two, time (6).
-set(SHAPES_RELEASE_LINE
-    "^([0-9][0-9.]*) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])( ([0-9][0-9]:[0-9][0-9]))?\\)$")
+# its date dates the manual page and the Debian changelog. Its line's
+# pattern, SHAPES_RELEASE_LINE, comes with the build's one time.
+include(${CMAKE_CURRENT_LIST_DIR}/source-date.cmake)
 file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG shapes_releases REGEX "${SHAPES_RELEASE_LINE}")
 list(GET shapes_releases 0 shapes_newest)
 string(REGEX MATCH "${SHAPES_RELEASE_LINE}" shapes_newest "${shapes_newest}")
@@ -91,10 +89,34 @@ set(CPACK_SOURCE_GENERATOR TGZ)
 # modules go into the source package.
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build[^/]*/" "/node_modules/")
 
+# The same bytes from the same commit, whoever packs it, wherever, whenever.
+# Folders are 0755 whatever the umask (CPack installs into its staging tree
+# with these); the files' own modes come from the install rules.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# CPack's .tar.gz and zip are packed again in a fixed order with fixed owners
+# (normalise.cmake says why), GNU tar and gzip making the one, Info-ZIP's
+# zip the other; dd sets the modes of the .deb's ar members.
+find_program(SHAPES_TAR NAMES gtar tar)
+find_program(SHAPES_ZIP zip)
+find_program(SHAPES_DD dd)
+set(CPACK_SHAPES_TAR "${SHAPES_TAR}")
+set(CPACK_SHAPES_GZIP "${GZIP}")
+set(CPACK_SHAPES_ZIP "${SHAPES_ZIP}")
+set(CPACK_SHAPES_DD "${SHAPES_DD}")
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/normalise.cmake)
+
 # Which components each generator packs (see above), read by cpack for each;
-# the source package installs no project and is left as it is.
+# the source package installs no project and is left as it is. Before that,
+# the one time of the build (source-date.cmake) where the environment gives
+# none: CPack stamps SOURCE_DATE_EPOCH on every member and leaves the time
+# out of gzip's headers, and otherwise takes the files' and the clock's.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackComponents.cmake)
 file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "
+if(\"\$ENV{SOURCE_DATE_EPOCH}\" STREQUAL \"\")
+  include(\"${CMAKE_CURRENT_LIST_DIR}/source-date.cmake\")
+  set(ENV{SOURCE_DATE_EPOCH} \${SHAPES_SOURCE_DATE_EPOCH})
+endif()
 if(NOT CPACK_INSTALL_CMAKE_PROJECTS)
 elseif(CPACK_GENERATOR STREQUAL \"DEB\")
   set(CPACK_INSTALL_CMAKE_PROJECTS
@@ -111,6 +133,16 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()
   set(CPACK_GENERATOR TGZ)
+  # A cross-build's packages are for the Debian architecture of the
+  # toolchain's GNU triplet, not this machine's, and the tarball's name
+  # says which (shapes-demo-VERSION-Linux-arm64.tar.gz).
+  find_program(DPKG_ARCHITECTURE dpkg-architecture)
+  if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE AND DPKG_ARCHITECTURE)
+    execute_process(COMMAND ${DPKG_ARCHITECTURE} -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+  endif()
   find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
   if(DPKG_SHLIBDEPS AND GZIP)
     include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)

@@ -4,12 +4,16 @@
 # presets.
 cd "$root"
 
-# Compiler, CMake, OpenGL, GLU and GLUT: enough to build and run the program.
-BUILD_PACKAGES=(g++ cmake make libgl-dev libgl1-mesa-dri libglu1-mesa-dev freeglut3-dev libx11-dev
-                libxi-dev libxxf86vm-dev x11-utils)
+# OpenGL, GLU, GLUT and Xlib: the libraries the program is built against
+# and renders with.
+BUILD_LIBRARIES=(libgl-dev libgl1-mesa-dri libglu1-mesa-dev freeglut3-dev libx11-dev libxi-dev
+                 libxxf86vm-dev)
+# Compiler, CMake and those libraries: enough to build and run the program.
+BUILD_PACKAGES=(g++ cmake make "${BUILD_LIBRARIES[@]}" x11-utils)
 # A virtual desktop: X server, window manager, and the libraries the
 # harness drives them with.
-HARNESS_PACKAGES=(xvfb openbox libx11-dev libxtst-dev libxdamage-dev libpng-dev)
+HARNESS_LIBRARIES=(libx11-dev libxtst-dev libxdamage-dev libpng-dev)
+HARNESS_PACKAGES=(xvfb openbox "${HARNESS_LIBRARIES[@]}")
 # The tests on top of those.
 TEST_PACKAGES=(libgtest-dev valgrind)
 # The desktops the desktops tests run the program under (harness/window_managers.cpp
@@ -26,26 +30,50 @@ DESKTOPS_PACKAGES=(xfwm4 fluxbox icewm awesome metacity marco mate-settings-daem
 SERVERS_PACKAGES=(xserver-xorg-core xserver-xorg-video-dummy tigervnc-standalone-server
                   xserver-xephyr mesa-utils)
 # The Windows program: MinGW-w64 to cross-build it, ImageMagick to render
-# its icon.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix imagemagick)
+# its icon, Info-ZIP's zip to pack it (packaging/normalise.cmake).
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix imagemagick zip)
 # The windows tests on top of that: Wine runs the program, icoutils reads
 # its resources back.
 WINDOWS_TEST_PACKAGES=(wine64 icoutils)
 # Packing the program: CPack's Debian generator computes the dependencies
-# with dpkg-shlibdeps and tells binaries apart with file.
-PACKAGE_PACKAGES=(dpkg-dev file)
+# with dpkg-shlibdeps and tells binaries apart with file; ImageMagick
+# renders the icon's PNGs for the hicolor theme.
+PACKAGE_PACKAGES=(dpkg-dev file imagemagick)
 # The package tests on top of those: lintian judges the Debian package,
 # debootstrap makes the clean Debian systems it is installed on, and git
-# tells the source tree's files from build and npm trees.
-PACKAGE_TEST_PACKAGES=(lintian debootstrap git)
+# tells the source tree's files from build and npm trees;
+# desktop-file-validate and appstreamcli judge the desktop entry and the
+# metainfo; gio and gtk-launch start the program from its entry as a menu
+# does (the chroots install gio for their test of it).
+PACKAGE_TEST_PACKAGES=(lintian debootstrap git desktop-file-utils appstream libglib2.0-bin
+  libgtk-3-bin)
 # The distros tests: debootstrap makes a Debian 12, 13 and testing to build the
 # program from source on, and git lists the source tree copied into each.
 DISTROS_PACKAGES=(debootstrap git)
+# The reproducible tests, which build each output twice, the second time on
+# a faked clock (faketime), clone the source with git and show with
+# diffoscope how two outputs differ, and unpack a zip with unzip; the
+# builds need the arrays of the outputs (LABEL_PACKAGES).
+REPRODUCIBLE_PACKAGES=(faketime diffoscope-minimal git unzip)
+# The program cross-built for another Debian architecture (scripts/package
+# --arch ARCH; arm/ has the toolchain files): Debian's cross compiler, the
+# program's libraries of that architecture beside this machine's own
+# (multiarch, which ensure_packages sets up), and qemu-user-static to run
+# what it builds, also through binfmt_misc (qemu-user's own binfmt
+# package conflicts with qemu-user-static; qemu-user-static serves both).
+CROSS_RUN_PACKAGES=(qemu-user-static binfmt-support)
+ARM64_PACKAGES=(g++-aarch64-linux-gnu "${CROSS_RUN_PACKAGES[@]}" "${BUILD_LIBRARIES[@]/%/:arm64}")
+ARMHF_PACKAGES=(g++-arm-linux-gnueabihf "${CROSS_RUN_PACKAGES[@]}" "${BUILD_LIBRARIES[@]/%/:armhf}")
+# The arm tests on top of those and the package tests' (lintian,
+# debootstrap): the harness's libraries of each ARM architecture, for its
+# commands run on a fresh ARM Debian.
+ARM_TEST_PACKAGES=("${HARNESS_LIBRARIES[@]/%/:arm64}" "${HARNESS_LIBRARIES[@]/%/:armhf}")
 # The second compiler the tests are built with.
 CLANG_PACKAGES=(clang)
 # The web page: Emscripten, which brings Node.js with it where none is
-# installed, and CMake with make to drive it (Emscripten brings neither).
-WEB_PACKAGES=(emscripten cmake make)
+# installed, CMake with make to drive it (Emscripten brings neither), and
+# ImageMagick to render the manifest's icons.
+WEB_PACKAGES=(emscripten cmake make imagemagick)
 # The browser tests on top of that: Debian's Chromium, driven from npm's
 # puppeteer-core.
 WEB_TEST_PACKAGES=(chromium)
@@ -68,6 +96,8 @@ declare -A LABEL_PACKAGES=(
   [windows]="WINDOWS_PACKAGES WINDOWS_TEST_PACKAGES"
   [package]="PACKAGE_PACKAGES PACKAGE_TEST_PACKAGES"
   [distros]="DISTROS_PACKAGES"
+  [reproducible]="PACKAGE_PACKAGES ARM64_PACKAGES ARMHF_PACKAGES WINDOWS_PACKAGES WEB_PACKAGES REPRODUCIBLE_PACKAGES"
+  [arm]="PACKAGE_PACKAGES PACKAGE_TEST_PACKAGES ARM64_PACKAGES ARMHF_PACKAGES ARM_TEST_PACKAGES"
 )
 
 # The labels a ctest command line selects (-L and -LE, as regular
@@ -125,12 +155,27 @@ ensure_packages() {
     echo "missing packages: ${missing[*]}; install them with your system's package manager" >&2
     return 1
   fi
-  local sudo=()
+  local sudo=() arch
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  # Packages of another architecture (NAME:ARCH) need it added to dpkg's.
+  for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/.*:\(.*\)/\1/p' | sort -u); do
+    [ "$arch" = "$(dpkg --print-architecture)" ] ||
+      dpkg --print-foreign-architectures | grep -Fxq "$arch" ||
+      "${sudo[@]}" dpkg --add-architecture "$arch"
+  done
   echo "installing: ${missing[*]}" >&2
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" </dev/null >/dev/null
+}
+
+# The one time that every build of a published output stamps on what it
+# makes, so that one commit gives the same bytes whoever builds it,
+# wherever, whenever (docs/packaging.md): SOURCE_DATE_EPOCH, exported as
+# packaging/source-date.cmake gives it.
+reproducible_build() {
+  SOURCE_DATE_EPOCH=$(cmake -P "$root/packaging/source-date.cmake")
+  export SOURCE_DATE_EPOCH
 }
 
 # Whether an X display can be opened.

@@ -15,42 +15,92 @@
 debootstrap_source=(http://deb.debian.org/debian sid)
 
 # Prints the base tarball of release $1 (bookworm, trixie, forky, ...) kept
-# in $2, making it first when it is not there. Runs that want the same
-# release at once take turns; the first makes it, the others use it.
+# in $2, for the Debian architecture $3 (this machine's own when not
+# given), making it first when it is not there. Runs that want the same
+# one at once take turns; the first makes it, the others use it.
 chroot_base() {
-  local release=$1 cache=$2
-  local tarball="$cache/$release-minbase.tgz"
+  local release=$1 cache=$2 arch=${3:-}
+  local name=$release
+  [ -z "$arch" ] || [ "$arch" = "$(dpkg --print-architecture)" ] || name="$release-$arch"
+  local tarball="$cache/$name-minbase.tgz"
   mkdir -p "$cache"
   (
     flock 9
     if [ ! -s "$tarball" ]; then
       local work
-      work=$(mktemp -d "$cache/make-$release.XXXXXX")
-      if ! unshare --mount debootstrap --variant=minbase --make-tarball="$tarball.part" \
-        "$release" "$work/root" "${debootstrap_source[@]}" >"$work/log" 2>&1; then
+      work=$(mktemp -d "$cache/make-$name.XXXXXX")
+      if ! unshare --mount debootstrap ${arch:+--arch="$arch"} --variant=minbase \
+        --make-tarball="$tarball.part" "$release" "$work/root" "${debootstrap_source[@]}" \
+        >"$work/log" 2>&1; then
         tail -n 20 "$work/log" >&2
         rm -rf "$work" "$tarball.part"
-        echo "debootstrap could not make the $release base" >&2
+        echo "debootstrap could not make the $name base" >&2
         exit 1
       fi
       mv "$tarball.part" "$tarball"
       rm -rf "$work"
     fi
-  ) 9>"$cache/$release.lock" || return 1
+  ) 9>"$cache/$name.lock" || return 1
   echo "$tarball"
 }
 
-# Makes a fresh minbase system of release $1 in the new folder $3 from the
-# base tarball in cache $2.
-chroot_make() {
-  local release=$1 cache=$2 root=$3 tarball log
-  tarball=$(chroot_base "$release" "$cache") || return 1
+# Unpacks the base tarball $2 of release $1 into the new folder $3 with
+# debootstrap, for the Debian architecture $4 (this machine's when empty):
+# its second stage installs the base packages there.
+chroot_unpack() {
+  local release=$1 tarball=$2 root=$3 arch=$4 log
   mkdir -p "$root"
-  if ! log=$(unshare --mount debootstrap --variant=minbase --unpack-tarball="$tarball" \
-    "$release" "$root" "${debootstrap_source[@]}" 2>&1); then
+  if ! log=$(unshare --mount debootstrap ${arch:+--arch="$arch"} --variant=minbase \
+    --unpack-tarball="$tarball" "$release" "$root" "${debootstrap_source[@]}" 2>&1); then
     echo "$log" | tail -n 20 >&2
     echo "debootstrap could not unpack the $release base into $root" >&2
     return 1
+  fi
+}
+
+# Prints the tree tarball of release $1 for the foreign architecture $3,
+# kept in $2: a system unpacked from its base tarball once, since there
+# debootstrap's second stage runs emulated (about 2 minutes, against 30 s
+# natively), and kept as it came out. Made once, as the base tarball is.
+chroot_tree() {
+  local release=$1 cache=$2 arch=$3
+  local tree="$cache/$release-$arch-minbase-tree.tgz" tarball
+  tarball=$(chroot_base "$release" "$cache" "$arch") || return 1
+  (
+    flock 9
+    if [ ! -s "$tree" ]; then
+      local work
+      work=$(mktemp -d "$cache/make-$release-$arch-tree.XXXXXX")
+      if ! chroot_unpack "$release" "$tarball" "$work/root" "$arch" ||
+        ! tar -czpf "$tree.part" --numeric-owner -C "$work/root" .; then
+        rm -rf --one-file-system "$work" "$tree.part"
+        echo "could not make the $release $arch tree" >&2
+        exit 1
+      fi
+      mv "$tree.part" "$tree"
+      rm -rf --one-file-system "$work"
+    fi
+  ) 9>"$cache/$release-$arch-tree.lock" || return 1
+  echo "$tree"
+}
+
+# Makes a fresh minbase system of release $1 in the new folder $3 from the
+# base tarball in cache $2, for the Debian architecture $4 (this machine's
+# own when not given). Another architecture's system comes from its tree
+# tarball (chroot_tree), and its programs run through binfmt_misc (see
+# chroot_binfmt).
+chroot_make() {
+  local release=$1 cache=$2 root=$3 arch=${4:-} tarball tree
+  if [ -z "$arch" ] || [ "$arch" = "$(dpkg --print-architecture)" ]; then
+    tarball=$(chroot_base "$release" "$cache") || return 1
+    chroot_unpack "$release" "$tarball" "$root" "" || return 1
+  else
+    tree=$(chroot_tree "$release" "$cache" "$arch") || return 1
+    mkdir -p "$root"
+    tar -xzpf "$tree" --numeric-owner -C "$root" || {
+      echo "could not unpack $tree into $root" >&2
+      return 1
+    }
   fi
   # apt's downloads go to a folder of this machine's, mounted in; its own
   # user there could not write to it. Testing's Release file is valid for a
@@ -59,6 +109,34 @@ chroot_make() {
   # only when told not to check that week.
   printf '%s\n' 'APT::Sandbox::User "root";' 'Acquire::Check-Valid-Until "false";' \
     >"$root/etc/apt/apt.conf.d/90shapes-tests"
+}
+
+# Makes sure that the programs of the Debian architecture $1 run here
+# through qemu-user-static and binfmt_misc, as a chroot of it needs:
+# mounts binfmt_misc where it is not, and enables qemu's entry for the
+# architecture's processor. Its F flag (fix binary) has the kernel open
+# qemu once, here, so that it need not be in the chroot. Says in one line
+# why it cannot, and returns 1.
+chroot_binfmt() {
+  local arch=$1 cpu dir=/proc/sys/fs/binfmt_misc
+  cpu=$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_CPU 2>/dev/null) || {
+    echo "binfmt_misc: dpkg-architecture does not know $arch" >&2
+    return 1
+  }
+  if [ ! -e "$dir/status" ] && ! mount -t binfmt_misc binfmt_misc "$dir" 2>/dev/null; then
+    echo "binfmt_misc cannot be used: it is not mounted at $dir and mounting it failed" >&2
+    return 1
+  fi
+  local entry="$dir/qemu-$cpu"
+  # Registered from qemu-user-static's entry when missing; an entry that
+  # is there but disabled, update-binfmts leaves as it is.
+  [ -e "$entry" ] || update-binfmts --enable "qemu-$cpu" >/dev/null 2>&1 || true
+  [ "$(head -n 1 "$entry" 2>/dev/null)" = enabled ] || echo 1 >"$entry" 2>/dev/null || true
+  if [ "$(head -n 1 "$entry" 2>/dev/null)" != enabled ] || ! grep -q '^flags: .*F' "$entry"; then
+    echo "binfmt_misc cannot be used: no enabled qemu-$cpu entry with the F flag in $dir" \
+      "(install qemu-user-static and binfmt-support)" >&2
+    return 1
+  fi
 }
 
 # Runs "$@" as root in the chroot $1, with apt's downloads kept in the

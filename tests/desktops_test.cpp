@@ -20,6 +20,7 @@
 #include "harness/harness.h"
 #include "support/core.h"
 #include "support/demo.h"
+#include "support/identity.h"
 #include "support/modes.h"
 #include "support/owner.h"
 #include "support/processes.h"
@@ -135,6 +136,14 @@ std::vector<Platform> desktops() {
 
 INSTANTIATE_TEST_SUITE_P(Desktops, CoreTest, ::testing::ValuesIn(coreCases(desktops())),
                          coreCaseName);
+
+// The window's class, icon, process and machine under the managers that
+// read them: openbox, and GNOME's and KDE's, which match the class to the
+// desktop entry.
+INSTANTIATE_TEST_SUITE_P(Desktops, IdentityTest,
+                         ::testing::ValuesIn(identityCases({on("openbox"), on("mutter"),
+                                                            on("kwin")})),
+                         identityCaseName);
 
 // The table above covers every desktop the harness can start.
 TEST(DesktopsTest, EveryWindowManagerHasARow) {

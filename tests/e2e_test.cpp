@@ -18,6 +18,7 @@
 #include "harness/scene.h"
 #include "support/core.h"
 #include "support/demo.h"
+#include "support/identity.h"
 
 namespace {
 
@@ -28,6 +29,20 @@ using harness::Rect;
 
 INSTANTIATE_TEST_SUITE_P(Linux, CoreTest, ::testing::ValuesIn(coreCases({builtProgram()})),
                          coreCaseName);
+
+// --- Identity ------------------------------------------------------------------
+
+// Under openbox, and on a bare X server, where freeglut alone would set
+// neither the process nor the machine.
+Platform bareServer() {
+  Platform p = builtProgram();
+  p.name = "Bare";
+  p.desktop = "none";
+  return p;
+}
+INSTANTIATE_TEST_SUITE_P(Linux, IdentityTest,
+                         ::testing::ValuesIn(identityCases({builtProgram(), bareServer()})),
+                         identityCaseName);
 
 // --- Frames ------------------------------------------------------------------
 

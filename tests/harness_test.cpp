@@ -42,13 +42,21 @@ bool markServer(const std::string& name) {
 }
 
 // Whether the X server that carries the mark still answers at `name`.
+// Asked from a child of its own: a server that dies while it is asked
+// makes Xlib end the process that asked ("X connection to :N broken").
 bool markedServerUp(const std::string& name) {
-  Display* d = XOpenDisplay(name.c_str());
-  if (d == nullptr) return false;
-  bool marked = harness::textProperty(d, DefaultRootWindow(d), harness::atom(d, "SHAPES_TEST_MARK"),
-                                      XA_STRING) == MARK;
-  XCloseDisplay(d);
-  return marked;
+  const pid_t asker = fork();
+  if (asker == 0) {
+    Display* d = XOpenDisplay(name.c_str());
+    if (d == nullptr) _exit(1);
+    bool marked = harness::textProperty(d, DefaultRootWindow(d),
+                                        harness::atom(d, "SHAPES_TEST_MARK"), XA_STRING) == MARK;
+    XCloseDisplay(d);
+    _exit(marked ? 0 : 1);
+  }
+  int status = 0;
+  return asker > 0 && waitpid(asker, &status, 0) == asker && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
 }
 
 TEST(HarnessTest, ServersAndChildrenDieWithTheProcessThatStartedThem) {

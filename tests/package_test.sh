@@ -3,16 +3,28 @@
 #   package_test.sh plain SOURCE          configure and build without the test dependencies
 #   package_test.sh staged BUILD          cmake --install into a staging tree
 #   package_test.sh unset SOURCE          a Debian package made with no maintainer set says so
+#   package_test.sh maintainer SOURCE     the maintainer taken from DEBFULLNAME/DEBEMAIL, NAME/EMAIL
 #   package_test.sh source SOURCE         the source package of a tree with build and npm trees
-#   package_test.sh build SOURCE DIR      scripts/package into DIR/packages
-#   package_test.sh metadata DIR VERSION  the Debian package's control fields
-#   package_test.sh lintian DIR VERSION   lintian -EvIL +pedantic finds nothing
-#   package_test.sh files DIR VERSION     what the .deb and the .tar.gz hold
+#   package_test.sh build SOURCE DIR [ARCH]      scripts/package into DIR/packages
+#   package_test.sh metadata DIR VERSION [ARCH]  the Debian package's control fields
+#   package_test.sh lintian DIR VERSION [ARCH]   lintian -EvIL +pedantic finds nothing
+#   package_test.sh files DIR VERSION [ARCH]     what the .deb and the .tar.gz hold
 #   package_test.sh t64-names             a package's name in another release, both ways
 #   package_test.sh clean RELEASE DIR VERSION CACHE INSTALLED_TEST
 #       on a fresh minbase Debian RELEASE (a chroot; base tarball kept in
 #       CACHE): apt-get install ./the .deb, then INSTALLED_TEST runs the
-#       installed program there, on that release's Xvfb and openbox
+#       installed program there, on that release's Xvfb and openbox, as
+#       it is and from its desktop entry
+#   package_test.sh desktop BUILD ICON_CHECK
+#       the desktop entry, metainfo and icons cmake --install installs
+#   package_test.sh emulated RELEASE ARCH DIR VERSION CACHE SOURCE SCENE_CHECK
+#       the same for the cross-built package of ARCH, on a fresh minbase
+#       Debian RELEASE of ARCH run through qemu-user-static and binfmt_misc:
+#       the harness's shapes-snapshot, cross-built from SOURCE, saves the
+#       installed program's first full-screen frame on that system's Xvfb
+#       and openbox and ends it with Escape; SCENE_CHECK judges the frame
+# ARCH is a Debian architecture, this machine's own when not given; the
+# packages of another are scripts/package --arch's, built in DIR/package-ARCH.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/chroot.sh"
@@ -49,17 +61,51 @@ release_name() {
   return 1
 }
 
+# Runs "$@" in the case's chroot $root, apt's downloads in $archives
+# (chroot_check).
+in_chroot() { chroot_check "$root" "$archives" "$@"; }
+
 # The Debian package of version $2 (the project's; the package adds its
-# Debian revision) in $1/packages.
+# Debian revision) and architecture $3 in $1/packages.
 deb() {
-  command -v dpkg >/dev/null || fail "dpkg is not on this machine: there is no Debian package"
-  echo "$1/packages/shapes-demo_${2}-1_$(dpkg --print-architecture).deb"
+  echo "$1/packages/shapes-demo_${2}-1_$3.deb"
+}
+
+# The build of architecture $2 that scripts/package made in $1.
+package_build() {
+  if [ "$2" = "$(dpkg --print-architecture)" ]; then echo "$1/package"; else echo "$1/package-$2"; fi
+}
+
+# The packages of architecture $2 that hold the shared libraries the ELF
+# file $1 names (its NEEDED entries), as this machine's dpkg knows them,
+# one a line; a library that no package holds is left out.
+library_packages() {
+  local triplet soname
+  triplet=$(dpkg-architecture -a "$2" -qDEB_HOST_MULTIARCH 2>/dev/null) ||
+    fail "dpkg-architecture does not know $2"
+  for soname in $(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    dpkg -S "*/$triplet/$soname" 2>/dev/null | head -n 1 | cut -d: -f1 || true
+  done | sort -u
+}
+
+# The desktop application's files under the share folder $1, one a line:
+# the entry, the icons at their fixed sizes and scalable, the metainfo.
+APP_ID=org.example.shapesdemo
+ICON_SIZES="16 24 32 48 64 128 256"
+desktop_files() {
+  echo "$1/applications/$APP_ID.desktop"
+  for size in $ICON_SIZES; do echo "$1/icons/hicolor/${size}x$size/apps/shapes-demo.png"; done
+  echo "$1/icons/hicolor/scalable/apps/shapes-demo.svg"
+  echo "$1/metainfo/$APP_ID.metainfo.xml"
 }
 
 # The maintainer the package tests pack with, as a packager sets one: the
 # tests' own name at example.org, a domain kept for examples, so that no
 # real person or address is named.
 TEST_MAINTAINER="shapes-demo package tests <package-tests@example.org>"
+
+command -v dpkg >/dev/null || fail "dpkg is not on this machine: there is no Debian package"
+native=$(dpkg --print-architecture)
 
 case "$1" in
   plain)
@@ -90,13 +136,15 @@ case "$1" in
   staged)
     # Everything the build makes, tests and harness included, installed under
     # a prefix of its own: only the program arrives, in bin/, with its
-    # manual page, README and LICENSE; none of the Debian package's files.
+    # manual page, README and LICENSE, its desktop entry, metainfo and
+    # icons; none of the Debian package's files.
     stage=$(mktemp -d)
     trap 'rm -rf "$stage"' EXIT
     DESTDIR="$stage" cmake --install "$2" --prefix /opt/shapes >/dev/null
     same_lines "$(cd "$stage/opt/shapes" && find . -type f | sort)" \
       "$(printf '%s\n' ./bin/shapes-demo ./share/doc/shapes-demo/LICENSE \
-        ./share/doc/shapes-demo/README.md ./share/man/man1/shapes-demo.1.gz)" \
+        ./share/doc/shapes-demo/README.md $(desktop_files ./share) \
+        ./share/man/man1/shapes-demo.1.gz | sort)" \
       "staged files"
     [ -x "$stage/opt/shapes/bin/shapes-demo" ] || fail "the installed program is not executable"
     # The manual page is one man reads without a warning, naming the version.
@@ -109,17 +157,76 @@ case "$1" in
       grep -q "^$section\$" <<<"$page" || fail "the manual page has no $section section"
     done
     ;;
+  desktop)
+    # The desktop application as installed: an entry and metainfo that
+    # Freedesktop's and AppStream's validators pass without a word (AppStream
+    # offline: the screenshot's page is not fetched), the entry's class the
+    # one the program gives its window, and each PNG icon the program's icon
+    # at its size.
+    stage=$(mktemp -d)
+    trap 'rm -rf "$stage"' EXIT
+    DESTDIR="$stage" cmake --install "$2" --prefix /usr >/dev/null
+    share="$stage/usr/share"
+    entry="$share/applications/$APP_ID.desktop"
+    report=$(desktop-file-validate "$entry" 2>&1) || { echo "$report" >&2; fail "desktop-file-validate fails"; }
+    [ -z "$report" ] || { echo "$report" >&2; fail "desktop-file-validate has something to say"; }
+    report=$(appstreamcli validate --pedantic --no-net "$share/metainfo/$APP_ID.metainfo.xml" 2>&1) ||
+      { echo "$report" >&2; fail "appstreamcli validate fails"; }
+    grep -Eq '^[EWIP]: ' <<<"$report" && { echo "$report" >&2; fail "appstreamcli has something to say"; }
+    [ "$(sed -n 's/^StartupWMClass=//p' "$entry")" = "$SHAPES_EXPECTED_WM_CLASS" ] ||
+      fail "StartupWMClass is not '$SHAPES_EXPECTED_WM_CLASS', the window's class"
+    [ "$(sed -n 's/^Icon=//p' "$entry")" = shapes-demo ] || fail "the entry's Icon is not shapes-demo"
+    for size in $ICON_SIZES; do
+      "$3" --size "$size" "$share/icons/hicolor/${size}x$size/apps/shapes-demo.png" ||
+        fail "the ${size}x$size icon is not the program's"
+    done
+    ;;
   unset)
-    # A package made as it comes, with no maintainer set, says so plainly
-    # instead of naming anyone.
-    build=$(mktemp -d)
-    trap 'rm -rf "$build"' EXIT
-    (cd "$2" && cmake --preset package -B "$build" >/dev/null) || fail "configure failed"
-    cmake --build "$build" --parallel >/dev/null || fail "build failed"
-    (cd "$build" && cpack -G DEB -B "$build/out" >/dev/null) || fail "cpack failed"
-    maintainer=$(dpkg-deb -f "$build"/out/shapes-demo_*.deb Maintainer)
+    # A package made as the README makes it, with no maintainer anywhere,
+    # says so plainly instead of naming anyone; its changelog's trailers
+    # stay well-formed, so lintian's one complaint is the contact.
+    out=$(mktemp -d)
+    trap 'rm -rf "$out"' EXIT
+    env -u SHAPES_PACKAGE_MAINTAINER -u DEBFULLNAME -u DEBEMAIL -u NAME -u EMAIL \
+      "$2/scripts/package" "$out" >/dev/null || fail "scripts/package failed"
+    file=$(ls "$out"/packages/shapes-demo_*.deb)
+    maintainer=$(dpkg-deb -f "$file" Maintainer)
     [[ $maintainer == "unset (configure with -DSHAPES_PACKAGE_MAINTAINER="* ]] ||
       fail "Maintainer is '$maintainer', not a plain word that it is unset"
+    dpkg-deb --fsys-tarfile "$file" | tar -xO ./usr/share/doc/shapes-demo/changelog.Debian.gz |
+      gzip -d >"$out/changelog"
+    report=$(dpkg-parsechangelog -l "$out/changelog" --all 2>&1 >/dev/null)
+    [ -z "$report" ] || { echo "$report" >&2; fail "dpkg-parsechangelog finds the changelog malformed"; }
+    # lintian ends with status 2 on an error tag, which this one is.
+    report=$(lintian -EvIL +pedantic "$file" 2>&1) || true
+    echo "$report"
+    tags=$(sed -n 's/^[EWIPX]: [^ ]*: \([^ ]*\).*/\1/p' <<<"$report" | sort -u)
+    [ "$tags" = malformed-contact ] || fail "lintian's tags are '$(echo $tags)', not malformed-contact alone"
+    ;;
+  maintainer)
+    # Without SHAPES_PACKAGE_MAINTAINER the maintainer comes from the
+    # environment as Debian's tools take it: DEBFULLNAME, else NAME, and
+    # DEBEMAIL, else EMAIL (which may hold "Name <address>"); it signs the
+    # changelog too.
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    n=0
+    while IFS='|' read -r settings expected; do
+      n=$((n + 1))
+      # shellcheck disable=SC2086 # the settings are words by design
+      env -u SHAPES_PACKAGE_MAINTAINER -u DEBFULLNAME -u DEBEMAIL -u NAME -u EMAIL $settings \
+        cmake -S "$2" -B "$work/$n" -DBUILD_TESTING=OFF -DSHAPES_HARNESS=OFF >/dev/null ||
+        fail "configure failed with $settings"
+      actual=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_MAINTAINER "\(.*\)")$/\1/p' "$work/$n/CPackConfig.cmake")
+      [ "$actual" = "$expected" ] || fail "with $settings the maintainer is '$actual', not '$expected'"
+      signer=$(sed -n 's/^ -- \(.*\)  [A-Z][a-z][a-z], .*/\1/p' "$work/$n/debian/changelog.Debian" | sort -u)
+      [ "$signer" = "$expected" ] || fail "with $settings the changelog is signed '$signer'"
+    done <<EOF
+DEBFULLNAME=Deb_Packager DEBEMAIL=deb@example.org|Deb_Packager <deb@example.org>
+NAME=Plain_Packager EMAIL=plain@example.org|Plain_Packager <plain@example.org>
+DEBFULLNAME=Deb_Packager NAME=Plain_Packager DEBEMAIL=deb@example.org EMAIL=plain@example.org|Deb_Packager <deb@example.org>
+DEBEMAIL=Mail_Packager<mail@example.org>|Mail_Packager <mail@example.org>
+EOF
     ;;
   source)
     # The source package of a tree that holds build trees and the browser
@@ -140,27 +247,30 @@ case "$1" in
       "files of the source package"
     ;;
   build)
-    SHAPES_PACKAGE_MAINTAINER="$TEST_MAINTAINER" "$2/scripts/package" "$3" >/dev/null
+    SHAPES_PACKAGE_MAINTAINER="$TEST_MAINTAINER" "$2/scripts/package" --arch "${4:-$native}" "$3" \
+      >/dev/null
     ;;
   metadata)
-    file=$(deb "$2" "$3")
+    arch=${4:-$native}
+    file=$(deb "$2" "$3" "$arch")
     [ -f "$file" ] || fail "no $file"
     field() { dpkg-deb -f "$file" "$1"; }
     [ "$(field Package)" = shapes-demo ] || fail "Package is '$(field Package)'"
     [ "$(field Version)" = "$3-1" ] || fail "Version is '$(field Version)', not $3-1"
     [ "$(field Maintainer)" = "$TEST_MAINTAINER" ] ||
       fail "Maintainer is '$(field Maintainer)', not the packager's '$TEST_MAINTAINER'"
-    [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
-      fail "Architecture is '$(field Architecture)'"
+    [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)', not $arch"
     # Each of GLUT, GL and GLU that the program links is named by the package
-    # that holds it on this machine.
+    # of the program's architecture that holds it on this machine.
     depends=$(field Depends)
-    program="$2/package/shapes-demo"
+    program="$(package_build "$2" "$arch")/shapes-demo"
     needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    triplet=$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
     for soname in libglut.so libGL.so libGLU.so; do
       lib=$(grep -m1 "^$soname\." <<<"$needed") || fail "the program does not link $soname"
-      path=$(ldd "$program" | awk -v lib="$lib" '$1 == lib { print $3 }')
-      owner=$(dpkg -S "$(realpath "$path")" | cut -d: -f1)
+      owner=$(dpkg -S "*/$triplet/$lib" | head -n 1)
+      [[ $owner == *":$arch: "* ]] || fail "$lib is held by '$owner', not by a package of $arch"
+      owner=${owner%%:*}
       grep -Eq "(^|[ ,|])$owner( |,|$)" <<<"$depends" ||
         fail "Depends '$depends' does not name $owner, which holds $lib"
     done
@@ -169,7 +279,7 @@ case "$1" in
     # Debian's checks at their strictest: any error, warning, info,
     # pedantic or experimental tag fails, and so would one the package
     # overrode (it overrides none).
-    file=$(deb "$2" "$3")
+    file=$(deb "$2" "$3" "${4:-$native}")
     [ -f "$file" ] || fail "no $file"
     status=0
     report=$(lintian -EvIL +pedantic --show-overrides "$file" 2>&1) || status=$?
@@ -181,24 +291,29 @@ case "$1" in
     fi
     ;;
   files)
-    file=$(deb "$2" "$3")
+    arch=${4:-$native}
+    file=$(deb "$2" "$3" "$arch")
     [ -f "$file" ] || fail "no $file"
-    same_lines "$(dpkg-deb -c "$file" | awk '$1 !~ /^d/ { print $1, $2, $6 }')" \
-      "$(printf '%s\n' "-rwxr-xr-x root/root ./usr/bin/shapes-demo" \
+    same_lines "$(dpkg-deb -c "$file" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort -k3)" \
+      "$({ printf '%s\n' "-rwxr-xr-x root/root ./usr/bin/shapes-demo" \
         "-rw-r--r-- root/root ./usr/share/doc/shapes-demo/README.md" \
         "-rw-r--r-- root/root ./usr/share/doc/shapes-demo/changelog.Debian.gz" \
         "-rw-r--r-- root/root ./usr/share/doc/shapes-demo/changelog.gz" \
         "-rw-r--r-- root/root ./usr/share/doc/shapes-demo/copyright" \
-        "-rw-r--r-- root/root ./usr/share/man/man1/shapes-demo.1.gz")" "files of $file"
+        "-rw-r--r-- root/root ./usr/share/man/man1/shapes-demo.1.gz"
+        desktop_files ./usr/share | sed 's|^|-rw-r--r-- root/root |'; } | sort -k3)" "files of $file"
     # The Debian changelog's newest entry is this version's.
     newest=$(dpkg-deb --fsys-tarfile "$file" |
       tar -xO ./usr/share/doc/shapes-demo/changelog.Debian.gz | gzip -d | head -n 1)
     [[ $newest == "shapes-demo ($3-1) "* ]] || fail "the Debian changelog begins '$newest'"
-    tarball="$2/packages/shapes-demo-$3-Linux.tar.gz"
+    # Another architecture's tarball names it.
     top="shapes-demo-$3-Linux"
+    [ "$arch" = "$native" ] || top="$top-$arch"
+    tarball="$2/packages/$top.tar.gz"
     same_lines "$(tar -tzf "$tarball" | grep -v '/$' | sort)" \
       "$(printf '%s\n' "$top/bin/shapes-demo" "$top/share/doc/shapes-demo/LICENSE" \
-        "$top/share/doc/shapes-demo/README.md" "$top/share/man/man1/shapes-demo.1.gz")" \
+        "$top/share/doc/shapes-demo/README.md" $(desktop_files "$top/share") \
+        "$top/share/man/man1/shapes-demo.1.gz" | sort)" \
       "files of $tarball"
     ;;
   clean)
@@ -208,7 +323,7 @@ case "$1" in
     # harness comes from this build; its libraries are installed by the
     # names this machine's packages have in that release (release_name).
     release=$2
-    file=$(deb "$3" "$4")
+    file=$(deb "$3" "$4" "$native")
     cache=$5
     installed_test=$6
     [ -f "$file" ] || fail "no $file"
@@ -219,7 +334,6 @@ case "$1" in
     chroot_make "$release" "$cache" "$root" || fail "no $release chroot"
     echo "$release base unpacked in $((SECONDS - start)) s"
     cp "$file" "$root/tmp/"
-    in_chroot() { chroot_check "$root" "$archives" "$@"; }
     in_chroot apt-get update -q >/dev/null
     installed=$(in_chroot apt-get install -y -q "/tmp/$(basename "$file")")
     grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' <<<"$installed" || true
@@ -229,11 +343,7 @@ case "$1" in
       "$(printf '%s\n' /usr/bin/shapes-demo /usr/share/man/man1/shapes-demo.1.gz)" \
       "the installed program and manual page"
     echo "installed in $((SECONDS - start)) s"
-    libraries=()
-    for lib in $(ldd "$installed_test" | awk '$3 ~ /^\// { print $3 }'); do
-      owner=$(dpkg -S "$(realpath "$lib")" 2>/dev/null | cut -d: -f1) || continue
-      libraries+=("$owner")
-    done
+    mapfile -t libraries < <(library_packages "$installed_test" "$native")
     candidates=()
     for owner in "${libraries[@]}"; do
       mapfile -t -O ${#candidates[@]} candidates < <(t64_names "$owner")
@@ -245,7 +355,9 @@ case "$1" in
     for owner in "${libraries[@]}"; do
       names+=("$(release_name "$owner" <<<"$known")") || fail "$release has no package $owner"
     done
-    in_chroot apt-get install -y -q --no-install-recommends xvfb openbox "${names[@]}" >/dev/null
+    # gio (libglib2.0-bin) starts the program from its desktop entry.
+    in_chroot apt-get install -y -q --no-install-recommends xvfb openbox libglib2.0-bin \
+      "${names[@]}" >/dev/null
     mkdir -p "$root/opt/tests"
     cp "$installed_test" "$root/opt/tests/"
     # The tests' settings from ctest's environment go in with them.
@@ -256,8 +368,8 @@ case "$1" in
       fail "the installed program's case failed on $release"
     fi
     cat "$root/tmp/test.log"
-    grep -q '^\[  PASSED  \] 1 test\.$' "$root/tmp/test.log" ||
-      fail "not exactly one case passed on $release"
+    grep -q '^\[  PASSED  \] 2 tests\.$' "$root/tmp/test.log" ||
+      fail "not exactly the two cases passed on $release"
     echo "$release done in $((SECONDS - start)) s"
     ;;
   t64-names)
@@ -276,6 +388,56 @@ case "$1" in
       actual=$(release_name "$host" <<<"${known//,/$'\n'}") || actual=none
       [ "$actual" = "$expected" ] || fail "$row: asked for $actual"
     done
+    ;;
+  emulated)
+    # As a user on a new ARM board: a fresh minbase system of the release
+    # and architecture, `apt-get install ./shapes-demo_*.deb` there, and the
+    # installed program on that system's own Xvfb and openbox, all of it
+    # run through qemu. The harness's shapes-snapshot, cross-built for the
+    # architecture, drives it there; its libraries are installed by the
+    # names of the packages this machine has of that architecture.
+    release=$2 arch=$3 dir=$4 version=$5 cache=$6 source=$7 scene_check=$8
+    file=$(deb "$dir" "$version" "$arch")
+    [ -f "$file" ] || fail "no $file"
+    reason=$(chroot_binfmt "$arch" 2>&1) || fail "$reason"
+    start=$SECONDS
+    harness="$dir/harness-$arch"
+    if ! log=$(cd "$source" && cmake --preset "$arch" -B "$harness" -DSHAPES_HARNESS=ON \
+      -DSHAPES_REQUIRE_ALL=ON 2>&1 && cmake --build "$harness" --target shapes-snapshot --parallel 2>&1); then
+      echo "$log" | tail -n 40 >&2
+      fail "the harness does not cross-build for $arch"
+    fi
+    snapshot="$harness/shapes-snapshot"
+    echo "harness built for $arch in $((SECONDS - start)) s"
+    root=$(mktemp -d "${TMPDIR:-/tmp}/shapes-$release-$arch.XXXXXX")
+    trap 'chroot_remove "$root"' EXIT
+    archives="$cache/archives-$release-$arch-arm"
+    chroot_make "$release" "$cache" "$root" "$arch" || fail "no $release $arch chroot"
+    echo "$release $arch base unpacked in $((SECONDS - start)) s"
+    chroot_arch=$(in_chroot dpkg --print-architecture)
+    [ "$chroot_arch" = "$arch" ] || fail "the chroot's architecture is '$chroot_arch', not $arch"
+    cp "$file" "$root/tmp/"
+    in_chroot apt-get update -q >/dev/null
+    installed=$(in_chroot apt-get install -y -q "/tmp/$(basename "$file")")
+    grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' <<<"$installed" || true
+    status=$(in_chroot dpkg-query -W -f='${Status}' shapes-demo)
+    [ "$status" = "install ok installed" ] ||
+      fail "shapes-demo is '$status' in the $release $arch chroot"
+    echo "installed in $((SECONDS - start)) s"
+    mapfile -t libraries < <(library_packages "$snapshot" "$arch")
+    in_chroot apt-get install -y -q --no-install-recommends xvfb openbox "${libraries[@]}" >/dev/null
+    mkdir -p "$root/opt/tests"
+    cp "$snapshot" "$root/opt/tests/"
+    if ! chroot_run "$root" "$archives" /opt/tests/shapes-snapshot /tmp/scene.png shapes-demo \
+      >"$root/tmp/snapshot.log" 2>&1; then
+      cat "$root/tmp/snapshot.log" >&2
+      fail "the installed program did not show the scene and end with status 0 on $release $arch"
+    fi
+    cat "$root/tmp/snapshot.log"
+    grep -Fxq "exit status: exit 0" "$root/tmp/snapshot.log" ||
+      fail "the installed program did not end with status 0 on Escape"
+    "$scene_check" "$root/tmp/scene.png" || fail "the installed program's frame is not the scene"
+    echo "$release $arch done in $((SECONDS - start)) s"
     ;;
   *)
     fail "unknown check $1"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows program's files as scripts/windows leaves them, and the Wine
 # prefix script, one check per call:
-#   windows_files_test.sh resources EXE SOURCE VERSION DESCRIPTION
+#   windows_files_test.sh resources EXE SOURCE VERSION DESCRIPTION ICON_CHECK
 #       the exe's version information, icon and manifest, read back with
-#       icoutils' wrestool
+#       icoutils' wrestool; each of the icon's sizes judged by ICON_CHECK
+#       (shapes-icon-check)
 #   windows_files_test.sh zip BUILD VERSION
 #       the one Windows zip in BUILD holds the program's folder as it runs
 #   windows_files_test.sh prefix-refusals SOURCE
@@ -23,19 +24,9 @@ version_value() {
   awk -v key="$1" 'found { print; exit } $0 == key { found = 1 }' "$work/strings"
 }
 
-# The colours of the image $1 that cover at least a tenth of it, as
-# ImageMagick names them (e.g. "#FF0000"), one a line.
-main_colours() {
-  local total
-  total=$(convert "$1" -format '%[fx:w*h]' info:)
-  convert "$1" -alpha off -depth 8 -format %c histogram:info:- |
-    awk -v total="$total" '{ n = $1; sub(":", "", n)
-      if (n + 0 >= total / 10 && match($0, /#[0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F]/)) print substr($0, RSTART, 7) }' | sort
-}
-
 case "$1" in
   resources)
-    exe=$2 source=$3 version=$4 description=$5
+    exe=$2 source=$3 version=$4 description=$5 icon_check=$6
     [ -f "$exe" ] || fail "no $exe"
     listing=$(wrestool -l "$exe") || fail "wrestool cannot read $exe"
     echo "$listing"
@@ -70,17 +61,17 @@ EOF
     [ "$numbers" = "$dotted" ] ||
       fail "the fixed file version is $numbers, not that of $version"
 
-    # The icon: the sizes Windows shows, and in the largest the program's own
-    # frame: black, with red on the left half and light blue on the right.
+    # The icon: one group, named GLUT_ICON as freeglut loads it for its
+    # window class, so the window shows it; Explorer shows the exe's first
+    # group, which it is. The sizes Windows shows, each the program's icon.
+    groups=$(grep -- "--type=14 " <<<"$listing" | sed -n "s/.*--name=\([^ ]*\).*/\1/p" | xargs)
+    [ "$groups" = "GLUT_ICON" ] || fail "the icon groups are '$groups', not the one GLUT_ICON"
     wrestool -x --type=14 "$exe" -o "$work/icon.ico"
     sizes=$(icotool -l "$work/icon.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | xargs)
     [ "$sizes" = "16 32 48 256" ] || fail "the icon has sizes '$sizes', not 16 32 48 256"
-    icotool -x -w 256 "$work/icon.ico" -o "$work/icon.png"
-    convert "$work/icon.png" -crop 128x256+0+0 +repage "$work/left.png"
-    convert "$work/icon.png" -crop 128x256+128+0 +repage "$work/right.png"
-    same() { [ "$1" = "$2" ] || fail "the icon's $3 has main colours '$(echo $1)', not '$(echo $2)'"; }
-    same "$(main_colours "$work/left.png")" "$(printf '%s\n' '#000000' '#FF0000')" "left half"
-    same "$(main_colours "$work/right.png")" "$(printf '%s\n' '#000000' '#8080FF')" "right half"
+    mkdir "$work/icons"
+    icotool -x "$work/icon.ico" -o "$work/icons"
+    "$icon_check" "$work"/icons/*.png || fail "the exe's icon is not the program's"
 
     # The manifest: Windows 10 and 11, as the invoker, aware of each display's
     # scale, and the program's version.

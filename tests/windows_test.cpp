@@ -163,6 +163,18 @@ Platform wine() {
 
 INSTANTIATE_TEST_SUITE_P(Windows, CoreTest, ::testing::ValuesIn(coreCases({wine()})), coreCaseName);
 
+// --- The window's icon -------------------------------------------------------
+
+// freeglut gives its window class the icon group named GLUT_ICON, and Wine
+// gives the X window that class's icon as _NET_WM_ICON: the title bar and
+// the taskbar show the program's icon, not Windows' default.
+TEST_F(DemoTest, TheWindowShowsTheProgramsIcon) {
+  platform = wine();
+  ASSERT_NO_FATAL_FAILURE(start(1024, 768));
+  harness::waitUntil([&] { return icon::windowMismatches(d, window).empty(); }, DEADLINE);
+  EXPECT_EQ(std::vector<std::string>{}, icon::windowMismatches(d, window));
+}
+
 // --- The console -------------------------------------------------------------
 
 // Started the way Windows starts a program from its command prompt or

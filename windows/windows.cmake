@@ -33,8 +33,8 @@ if(SHAPES_GLUT_DLL)
 endif()
 
 # The program's resources (shapes-demo.rc.in): version information from the
-# project, the manifest, and the icon, rendered from windows/icon.mvg by
-# ImageMagick. Without ImageMagick the program has no icon.
+# project, the manifest, and the icon, rendered by ImageMagick from the one
+# picture (icon/icon.cmake). Without ImageMagick the program has no icon.
 enable_language(RC)
 include(${PROJECT_SOURCE_DIR}/packaging/licence.cmake)
 set(version_parts "")
@@ -55,13 +55,14 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/shapes-demo.rc.in ${resources}/shapes-d
 target_sources(shapes-demo PRIVATE ${resources}/shapes-demo.rc)
 set_property(SOURCE ${resources}/shapes-demo.rc APPEND PROPERTY OBJECT_DEPENDS ${SHAPES_MANIFEST})
 
-find_program(SHAPES_IMAGEMAGICK NAMES magick convert-im6.q16 convert)
+include(${PROJECT_SOURCE_DIR}/icon/icon.cmake)
 if(SHAPES_IMAGEMAGICK)
+  shapes_icon_mvg(256 icon_mvg)
   add_custom_command(OUTPUT ${SHAPES_ICON}
-    COMMAND ${SHAPES_IMAGEMAGICK} -background black mvg:${CMAKE_CURRENT_LIST_DIR}/icon.mvg
+    COMMAND ${SHAPES_IMAGEMAGICK} -background black mvg:${icon_mvg}
             -depth 8 -alpha on -define png:color-type=6
             -define icon:auto-resize=256,48,32,16 ${SHAPES_ICON}
-    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/icon.mvg VERBATIM)
+    DEPENDS ${icon_mvg} ${SHAPES_ICON_SVG} VERBATIM)
   set_property(SOURCE ${resources}/shapes-demo.rc APPEND PROPERTY OBJECT_DEPENDS ${SHAPES_ICON})
   set_property(SOURCE ${resources}/shapes-demo.rc APPEND PROPERTY COMPILE_DEFINITIONS SHAPES_ICON)
 else()

@@ -29,7 +29,7 @@ void DemoTest::start(int width, int height, std::vector<std::string> args, milli
       std::make_unique<harness::Process>(args, screen->environment(platform.launch.env), streams);
   const std::string title = scene::expectedTitle();
   auto found = harness::waitForWindow(
-      d, title, [&] { return demo->running(); }, patience);
+      d, title, [&] { return demo->running(); }, scaled(patience));
   ASSERT_TRUE(found || !demo->running())
       << "no window titled \"" << title
       << "\"; titles seen: " << ::testing::PrintToString(harness::windowTitles(d));
@@ -81,7 +81,8 @@ std::string DemoTest::geometry() const {
 
 void DemoTest::expectState(const std::function<bool()>& state, const std::string& what,
                            milliseconds patience, milliseconds hold) {
-  ASSERT_TRUE(harness::waitUntil(state, patience)) << "never " << what << ": " << geometry();
+  ASSERT_TRUE(harness::waitUntil(state, scaled(patience)))
+      << "never " << what << ": " << geometry();
   ASSERT_FALSE(harness::waitUntil([&] { return !state(); }, hold))
       << "left " << what << ": " << geometry();
 }
@@ -98,7 +99,7 @@ void DemoTest::expectLook(const modes::Look& look, const modes::Context& context
   auto state = [&] { return looks(look, context); };
   if (!platform.expect.unsteady.empty()) {
     // Waits until it has held a while at once, the desktop's flicker over.
-    harness::waitUntilSteady(state, milliseconds(1000), DEADLINE);
+    harness::waitUntilSteady(state, milliseconds(1000), scaled(DEADLINE));
   }
   expectState(state, what, DEADLINE, hold);
 }
@@ -110,7 +111,7 @@ void DemoTest::expectScene(milliseconds patience) {
         wrong = scene::checkOnScreen(d, window);
         return wrong.empty();
       },
-      patience);
+      scaled(patience));
   EXPECT_TRUE(right) << geometry() << ": " << ::testing::PrintToString(wrong);
 }
 
@@ -120,7 +121,7 @@ void DemoTest::key(unsigned long keysym, std::initializer_list<unsigned long> mo
 }
 
 void DemoTest::expectExitStatus(int code, milliseconds patience) {
-  auto status = demo->wait(patience);
+  auto status = demo->wait(scaled(patience));
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_EQ("exit " + std::to_string(code), harness::describeStatus(*status));
 }

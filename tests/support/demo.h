@@ -21,7 +21,8 @@
 extern const char* const DEMO_PROGRAM;
 extern const char* const DEMO_PROGRAM_UNSANITIZED;
 
-// How long a test waits for what it expects to see.
+// How long a test waits for what it expects to see, natively; a slower
+// platform's DemoTest waits Platform::slowdown times as long.
 inline constexpr harness::milliseconds DEADLINE{15000};
 
 // How the program under test is started: the command that comes before
@@ -65,6 +66,10 @@ struct Platform {
   std::string knownStderr;
   // Where GLUT's window position lies, when not at the window manager's frame.
   std::optional<modes::FrameInset> frameInset;
+  // How many times as long as natively the program takes here to show what
+  // a test waits for (under emulation, say): every deadline of DemoTest is
+  // scaled by it. How long a state must hold is not.
+  int slowdown = 1;
 };
 
 void PrintTo(const Platform& p, std::ostream* out);
@@ -74,6 +79,9 @@ Platform builtProgram();
 
 class DemoTest : public ::testing::Test {
  protected:
+  // The deadlines below are the native ones: each waits
+  // `platform.slowdown` times its `patience`.
+
   // Starts `platform`'s desktop and the program on it with `args`, and
   // waits up to `patience` for its window.
   void start(int width, int height, std::vector<std::string> args = {},
@@ -131,6 +139,12 @@ class DemoTest : public ::testing::Test {
   harness::Rect restored{0, 0, 300, 300};
   // Whether TearDown checks that nothing was printed.
   bool quiet = true;
+
+ private:
+  // `patience` on this platform.
+  harness::milliseconds scaled(harness::milliseconds patience) const {
+    return patience * platform.slowdown;
+  }
 };
 
 #endif

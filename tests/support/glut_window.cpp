@@ -50,7 +50,7 @@ void GlutWindowTest::open(int screenWidth, int screenHeight, Kind kind) {
   glutInitWindowPosition(0, 0);
   const std::string title = scene::expectedTitle();
   if (program) {
-    openWindow();
+    openWindow(args[0].c_str());
     glutWindow = glutGetWindow();
   } else {
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);

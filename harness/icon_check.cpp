@@ -1,0 +1,56 @@
+// Checks pictures against the program's icon: the same check the tests
+// make of a window's icon, for the icon files made for Linux and the web.
+//
+//   shapes-icon-check [--size N] PNG...
+//
+// Prints, for each file, that it is the icon or the probes it gets wrong
+// (its alpha dropped, as readPng reads it). Exits with 0 when every file is
+// the icon (N pixels square, if given), 1 when one is not, 2 when a file
+// cannot be read or the usage is wrong.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "harness/icon.h"
+#include "harness/pixels.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  int size = 0;
+  if (args.size() >= 2 && args[0] == "--size") {
+    size = std::atoi(args[1].c_str());
+    if (size <= 0) {
+      std::fprintf(stderr, "shapes-icon-check: --size wants a number of pixels\n");
+      return 2;
+    }
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty()) {
+    std::fprintf(stderr, "usage: shapes-icon-check [--size N] PNG...\n");
+    return 2;
+  }
+  int status = 0;
+  for (const auto& path : args) {
+    auto image = harness::readPng(path);
+    if (!image) {
+      std::fprintf(stderr, "shapes-icon-check: cannot read %s\n", path.c_str());
+      return 2;
+    }
+    std::vector<std::string> wrong;
+    if (size > 0 && (image->width != size || image->height != size)) {
+      wrong.push_back(std::to_string(image->width) + "x" + std::to_string(image->height) +
+                      ", expected " + std::to_string(size) + "x" + std::to_string(size));
+    } else {
+      wrong = icon::mismatches(*image);
+    }
+    if (wrong.empty()) {
+      std::printf("%s: %dx%d, the icon\n", path.c_str(), image->width, image->height);
+      continue;
+    }
+    status = 1;
+    std::printf("%s: not the icon\n", path.c_str());
+    for (const auto& w : wrong) std::printf("  %s\n", w.c_str());
+  }
+  return status;
+}

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# One published output built twice from one commit, as two builders far
+# apart would build it:
+#   reproducible_test.sh SOURCE NAME COMMAND OUTPUT...
+# SOURCE's HEAD is cloned twice, in full and shallow (depth 1), into folders
+# of different names. COMMAND (run by bash in each clone) builds the output:
+# the first time on the real clock with umask 022, TZ=UTC and LANG=C.UTF-8;
+# the second with the clock 400 days ahead (faketime) and umask 002, TZ=Asia/Tokyo and
+# LANG=C. Neither has SOURCE_DATE_EPOCH set. OUTPUT... are the files it
+# leaves, as globs relative to the clone.
+# Two checks: each output is the same bytes in both clones (where not,
+# diffoscope says how they differ), and no file in it, unpacked, holds the
+# path of either clone (strings).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/check.sh"
+
+source=$1 name=$2 command=$3
+shift 3
+for tool in git faketime diffoscope strings; do
+  command -v $tool >/dev/null || fail "$tool is missing (the reproducible label's packages)"
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/shapes-reproducible-$name.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+commit=$(git -C "$source" rev-parse HEAD)
+echo "building $name twice from $commit (the HEAD of $source; uncommitted changes are not built)"
+first="$work/first/shapes-demo"
+second="$work/second-build.d/src"
+git clone -q --no-local "$source" "$first"
+git clone -q --depth 1 "file://$source" "$second"
+for clone in "$first" "$second"; do
+  [ "$(git -C "$clone" rev-parse HEAD)" = "$commit" ] || fail "$clone is not at $commit"
+done
+
+# Builds in clone $1, logging to $2, with the rest as the environment's
+# settings and the command's prefix.
+build() {
+  local clone=$1 log=$2
+  shift 2
+  local start=$SECONDS
+  if ! (cd "$clone" && env -u SOURCE_DATE_EPOCH -u LC_ALL "$@" bash -c "$command") \
+    >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    fail "'$command' failed in $clone"
+  fi
+  echo "built in $clone in $((SECONDS - start)) s"
+}
+(umask 022 && build "$first" "$work/first.log" TZ=UTC LANG=C.UTF-8)
+# faketime's clock alone: by default it also moves the times that stat
+# reads, so that a time set on a file on purpose (utime) reads back 400
+# days later, which no real clock does.
+(umask 002 && build "$second" "$work/second.log" TZ=Asia/Tokyo LANG=C NO_FAKE_STAT=1 \
+  faketime -f +400d)
+
+patterns=("$@")
+# The outputs, one path a line, relative to the clone, in clone $1.
+outputs() {
+  local pattern path
+  for pattern in "${patterns[@]}"; do
+    for path in "$1"/$pattern; do
+      if [ -f "$path" ]; then echo "${path#"$1"/}"; fi
+    done
+  done
+}
+mapfile -t files < <(outputs "$first")
+[ ${#files[@]} -gt 0 ] || fail "'$command' left none of: $*"
+[ "$(outputs "$second" | sort)" = "$(printf '%s\n' "${files[@]}" | sort)" ] ||
+  fail "the two builds left different files: $(outputs "$first" | xargs) and $(outputs "$second" | xargs)"
+
+differ=()
+for file in "${files[@]}"; do
+  if cmp -s "$first/$file" "$second/$file"; then
+    echo "same bytes: $file ($(sha256sum <"$first/$file" | cut -c1-16))"
+  else
+    differ+=("$file")
+    echo "DIFFERENT: $file; diffoscope says (first 150 lines):"
+    diffoscope --no-progress --text - "$first/$file" "$second/$file" 2>&1 | head -n 150 || true
+  fi
+done
+
+# Unpacks output $1 (a path) into folder $2: the members of its archives,
+# down to those of a .deb's control and data.
+unpack() {
+  mkdir -p "$2"
+  case "$1" in
+    *.deb) dpkg-deb -R "$1" "$2" ;;
+    *.tar.gz) tar -xzmf "$1" -C "$2" ;;
+    *.zip) unzip -q "$1" -d "$2" ;;
+    *) cp "$1" "$2/" ;;
+  esac
+}
+leaks=""
+for file in "${files[@]}"; do
+  for clone in "$first" "$second"; do
+    unpacked="$work/unpacked/$(basename "$clone")/$file"
+    unpack "$clone/$file" "$unpacked"
+    while IFS= read -r -d '' member; do
+      # A gzipped member (a manual page, a changelog) is read uncompressed.
+      case "$member" in
+        *.gz) reader=(gzip -dc) ;;
+        *) reader=(cat) ;;
+      esac
+      if "${reader[@]}" "$member" | strings -a | grep -F -e "$first" -e "$second" -e "$work" \
+        >"$work/leak"; then
+        leaks+="${member#"$unpacked"/} of $file names a build folder: $(head -n 3 "$work/leak")"$'\n'
+      fi
+    done < <(find "$unpacked" -type f -print0)
+  done
+done
+
+[ -z "$leaks" ] || printf '%s' "$leaks" >&2
+[ ${#differ[@]} -eq 0 ] || fail "not reproducible: ${differ[*]}${leaks:+; and build paths in them}"
+[ -z "$leaks" ] || fail "build paths in the outputs"
+echo "reproducible: ${files[*]}"
