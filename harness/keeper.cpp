@@ -169,7 +169,7 @@ void endTree(Tree& tree, Child& child) {
 
 void closeRange(int from, int to) {
   if (from > to) return;
-#ifdef SYS_close_range  // not in the headers of older systems (Debian 11)
+#ifdef SYS_close_range  // not in the headers before Linux 5.9
   if (syscall(SYS_close_range, from, to, 0) == 0) return;
 #endif
   rlimit limit{};

@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,23 @@ std::string look(Display* d, Window w) {
   return text;
 }
 
+// What a person does in turn, with the heading of the column that shows
+// the window after it: a key, or (no key) the window manager moving and
+// resizing the window to MOVED.
+struct Step {
+  std::string heading;
+  std::optional<KeySym> key;
+};
+std::vector<Step> steps() {
+  const std::string moved = "moved to " + std::to_string(MOVED.width) + "x" +
+                            std::to_string(MOVED.height) + " at " + corner(MOVED);
+  return {{"Down", XK_Down},
+          {moved, std::nullopt},
+          {"Down", XK_Down},
+          {"Up", XK_Up},
+          {"Down", XK_Down}};
+}
+
 // The look once it has held for a while, or the last one seen.
 std::string settled(Display* d, Window w) {
   std::string last;
@@ -80,10 +98,10 @@ int run(const std::string& manager, const std::vector<std::string>& program) {
   Window window = *found;
 
   std::vector<std::string> cells{manager, settled(d, window)};
-  for (unsigned long key : {0ul + XK_Down, 0ul, 0ul + XK_Down, 0ul + XK_Up, 0ul + XK_Down}) {
-    if (key != 0) {
+  for (const Step& step : steps()) {
+    if (step.key) {
       if (pointerFocus) harness::pointAt(d, window);
-      harness::tapKey(d, key);
+      harness::tapKey(d, *step.key);
     } else {
       harness::moveResize(d, window, MOVED);
     }
@@ -114,9 +132,13 @@ int run(const std::string& manager, const std::vector<std::string>& program) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && args[0] == "--header") {
-    std::printf(
-        "| desktop | start | Down | moved to 420x333 at (300, 200) | Down | Up | Down | "
-        "closed through the manager |\n|---|---|---|---|---|---|---|---|\n");
+    std::string heading = "| desktop | start |";
+    std::string rule = "|---|---|";
+    for (const Step& step : steps()) {
+      heading += " " + step.heading + " |";
+      rule += "---|";
+    }
+    std::printf("%s closed through the manager |\n%s---|\n", heading.c_str(), rule.c_str());
     return 0;
   }
   if (args.size() == 1 && args[0] == "--list") {

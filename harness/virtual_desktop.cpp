@@ -103,6 +103,11 @@ void VirtualDesktop::startManager(const WindowManager& m) {
                                                           {"{height}", std::to_string(height_)},
                                                           {"{socket}", "wayland-desktop"}};
   if (!m.config.empty()) std::ofstream(files_.file("config")) << m.config;
+  for (const auto& [path, text] : m.homeFiles) {
+    const std::filesystem::path file = std::filesystem::path(home) / path;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+  }
   std::vector<std::string> command;
   for (const auto& part : m.command) command.push_back(fill(part, values));
   // Nothing of the caller's session: no display but ours, no bus, no Wayland.

@@ -25,6 +25,13 @@ const char* const TWM_CONFIG =
     "IconFont \"fixed\"\n"
     "IconManagerFont \"fixed\"\n";
 
+// Debian's fluxbox style has fbsetbg set a wallpaper, which fails on a
+// bare X server and says so in an xmessage that takes the focus. Shown
+// after the program's window, it stands over it and takes its keys (about
+// one start in 500 on a loaded machine). "unset" in the style overlay
+// keeps fbsetbg from running.
+const char* const FLUXBOX_OVERLAY = "background: unset\n";
+
 // A row of the table, built field by field by name: a field added to
 // WindowManager takes its default in every row that does not set it.
 struct Row {
@@ -35,6 +42,10 @@ struct Row {
   }
   Row config(std::string text) && {
     m.config = std::move(text);
+    return std::move(*this);
+  }
+  Row homeFile(std::string path, std::string text) && {
+    m.homeFiles.emplace_back(std::move(path), std::move(text));
     return std::move(*this);
   }
   // Ready without announcing itself: it has no EWMH.
@@ -77,7 +88,7 @@ const std::vector<WindowManager>& windowManagers() {
   static const std::vector<WindowManager> all{
       manager("openbox", WM::X11, {"openbox", "--sm-disable"}),
       manager("xfwm4", WM::X11, withDbus({"xfwm4", "--sm-client-disable"})),
-      manager("fluxbox", WM::X11, {"fluxbox"}),
+      manager("fluxbox", WM::X11, {"fluxbox"}).homeFile(".fluxbox/overlay", FLUXBOX_OVERLAY),
       manager("icewm", WM::X11, {"icewm"}),
       manager("awesome", WM::X11, {"awesome"}),
       manager("metacity", WM::X11, withDbus({"metacity", "--replace", "--sm-disable"})),

@@ -6,6 +6,7 @@
 #define SHAPES_HARNESS_WINDOW_MANAGERS_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace harness {
@@ -23,9 +24,10 @@ struct WindowManager {
   std::vector<std::string> command;  // {config}, {width}, {height}, {socket} are filled in
   std::vector<std::string> env;      // added to the desktop's environment
   std::string config;                // written to a file whose path replaces {config}
-  bool ewmh = true;                  // ready once _NET_SUPPORTING_WM_CHECK names its window
-  std::string displayLine;           // Wayland: the log text that precedes its Xwayland display
-  bool pointerFocus = false;         // keys go to the window under the pointer
+  std::vector<std::pair<std::string, std::string>> homeFiles;  // (path in HOME, text) written first
+  bool ewmh = true;           // ready once _NET_SUPPORTING_WM_CHECK names its window
+  std::string displayLine;    // Wayland: the log text that precedes its Xwayland display
+  bool pointerFocus = false;  // keys go to the window under the pointer
 };
 
 // Every window manager the harness can start, openbox first.

@@ -16,8 +16,9 @@
 include(${CMAKE_CURRENT_LIST_DIR}/source-date.cmake)
 file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG shapes_releases REGEX "${SHAPES_RELEASE_LINE}")
 list(GET shapes_releases 0 shapes_newest)
-string(REGEX REPLACE " .*" "" shapes_newest_version "${shapes_newest}")
-string(REGEX REPLACE ".*\\(([0-9-]*).*\\)" "\\1" SHAPES_RELEASE_DATE "${shapes_newest}")
+string(REGEX MATCH "${SHAPES_RELEASE_LINE}" shapes_newest "${shapes_newest}")
+set(shapes_newest_version ${CMAKE_MATCH_1})
+set(SHAPES_RELEASE_DATE ${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4})
 if(NOT shapes_newest_version STREQUAL PROJECT_VERSION)
   message(FATAL_ERROR "CHANGELOG's newest release is ${shapes_newest_version}, the project's "
                       "version ${PROJECT_VERSION}: add the release to CHANGELOG")
@@ -35,7 +36,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${SHAPES_DOC_DIR}
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${SHAPES_DOC_DIR})
 
 # Files compressed as Debian wants them (gzip -9n: no name, no time stamp),
-# made in the build: gzip_file(TARGET SOURCE) makes build/gz/NAME.gz.
+# made in the build: shapes_gzip(TARGET SOURCE) makes build/gz/NAME.gz.
 find_program(GZIP gzip)
 function(shapes_gzip target source)
   get_filename_component(name "${source}" NAME)

@@ -47,7 +47,7 @@ PACKAGE_PACKAGES=(dpkg-dev file imagemagick)
 # does (the chroots install gio for their test of it).
 PACKAGE_TEST_PACKAGES=(lintian debootstrap git desktop-file-utils appstream libglib2.0-bin
   libgtk-3-bin)
-# The distros tests: debootstrap makes a Debian 11, 12 and 13 to build the
+# The distros tests: debootstrap makes a Debian 12, 13 and testing to build the
 # program from source on, and git lists the source tree copied into each.
 DISTROS_PACKAGES=(debootstrap git)
 # The reproducible tests, which build each output twice, the second time on
@@ -136,8 +136,8 @@ configure() {
   local preset=$1
   shift
   if ! cmake --list-presets >/dev/null 2>&1; then
-    echo "$(cmake --version | head -n 1) cannot read CMakePresets.json, which needs CMake 3.21;" \
-      "configure by hand as docs/packaging.md tells" >&2
+    echo "$(cmake --version | head -n 1) cannot read CMakePresets.json; the project needs" \
+      "CMake 3.21 or newer" >&2
     return 1
   fi
   cmake --preset "$preset" "$@" >/dev/null

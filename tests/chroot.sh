@@ -8,10 +8,16 @@
 # alone and go when it ends, and when it ends, or is killed, so does every
 # process it started.
 
-# Prints the base tarball of release $1 (bookworm, trixie, ...) kept in $2,
-# for the Debian architecture $3 (this machine's own when not given),
-# making it first when it is not there. Runs that want the same one at
-# once take turns; the first makes it, the others use it.
+# debootstrap's arguments after the target: Debian's archive, and the
+# script of unstable (sid), which every release since Debian 8 shares. Named,
+# it lets a debootstrap older than the release make it: Debian 12's, which
+# has no script by forky's name, makes Debian's testing.
+debootstrap_source=(http://deb.debian.org/debian sid)
+
+# Prints the base tarball of release $1 (bookworm, trixie, forky, ...) kept
+# in $2, for the Debian architecture $3 (this machine's own when not
+# given), making it first when it is not there. Runs that want the same
+# one at once take turns; the first makes it, the others use it.
 chroot_base() {
   local release=$1 cache=$2 arch=${3:-}
   local name=$release
@@ -24,7 +30,8 @@ chroot_base() {
       local work
       work=$(mktemp -d "$cache/make-$name.XXXXXX")
       if ! unshare --mount debootstrap ${arch:+--arch="$arch"} --variant=minbase \
-        --make-tarball="$tarball.part" "$release" "$work/root" >"$work/log" 2>&1; then
+        --make-tarball="$tarball.part" "$release" "$work/root" "${debootstrap_source[@]}" \
+        >"$work/log" 2>&1; then
         tail -n 20 "$work/log" >&2
         rm -rf "$work" "$tarball.part"
         echo "debootstrap could not make the $name base" >&2
@@ -44,7 +51,7 @@ chroot_unpack() {
   local release=$1 tarball=$2 root=$3 arch=$4 log
   mkdir -p "$root"
   if ! log=$(unshare --mount debootstrap ${arch:+--arch="$arch"} --variant=minbase \
-    --unpack-tarball="$tarball" "$release" "$root" 2>&1); then
+    --unpack-tarball="$tarball" "$release" "$root" "${debootstrap_source[@]}" 2>&1); then
     echo "$log" | tail -n 20 >&2
     echo "debootstrap could not unpack the $release base into $root" >&2
     return 1
@@ -96,8 +103,12 @@ chroot_make() {
     }
   fi
   # apt's downloads go to a folder of this machine's, mounted in; its own
-  # user there could not write to it.
-  echo 'APT::Sandbox::User "root";' >"$root/etc/apt/apt.conf.d/90shapes-tests"
+  # user there could not write to it. Testing's Release file is valid for a
+  # week after it is made, stable's for ever: apt takes testing from an
+  # archive served as it was on a past day (this project's machines' is)
+  # only when told not to check that week.
+  printf '%s\n' 'APT::Sandbox::User "root";' 'Acquire::Check-Valid-Until "false";' \
+    >"$root/etc/apt/apt.conf.d/90shapes-tests"
 }
 
 # Makes sure that the programs of the Debian architecture $1 run here
@@ -163,12 +174,16 @@ copy_source_tree() {
     (cd "$1" && xargs -0 cp --parents -t "$2")
 }
 
-# Runs "$@" in the chroot $root (apt's downloads in $archives), keeping its
-# output in `log`; on failure shows the end of it and returns 1.
+# Runs "$@" in the chroot $1 as chroot_run does (apt's downloads in $2) and
+# prints its output, standard error included; on failure shows the end of
+# it on standard error and returns 1.
 chroot_check() {
-  if ! log=$(chroot_run "$root" "$archives" "$@" 2>&1); then
-    echo "$log" | tail -n 60 >&2
+  local root=$1 archives=$2 output
+  shift 2
+  if ! output=$(chroot_run "$root" "$archives" "$@" 2>&1); then
+    echo "$output" | tail -n 60 >&2
     echo "in the chroot $root: $* failed" >&2
     return 1
   fi
+  echo "$output"
 }

@@ -153,6 +153,17 @@ TEST(DesktopsTest, EveryWindowManagerHasARow) {
   EXPECT_EQ(managers, rows);
 }
 
+// fluxbox opens no window of its own, which could stand over the
+// program's and take its keys: Debian's style had fbsetbg say in a focused
+// xmessage that the wallpaper could not be set (harness/window_managers.cpp).
+TEST(DesktopsTest, FluxboxOpensNoWindowOfItsOwn) {
+  harness::VirtualDesktop screen(1024, 768, "fluxbox");
+  Display* d = screen.display();
+  EXPECT_FALSE(
+      harness::waitUntil([&] { return !harness::clientWindows(d).empty(); }, milliseconds(5000)))
+      << "windows: " << ::testing::PrintToString(harness::windowTitles(d));
+}
+
 // --- Nothing of a desktop outlives the test that started it ---------------
 
 // The processes whose environment holds `entry`.

@@ -200,6 +200,10 @@ TEST(HarnessTest, SizeOptionIsTakenOnlyWhenItIsASize) {
            {{"--size", "0x480"}, false, {"--size", "0x480"}, 7, 9},
            {{"--size", "640x-1"}, false, {"--size", "640x-1"}, 7, 9},
            {{"--size", "big"}, false, {"--size", "big"}, 7, 9},
+           {{"--size", "640x480junk"}, false, {"--size", "640x480junk"}, 7, 9},
+           {{"--size", " 640x480"}, false, {"--size", " 640x480"}, 7, 9},
+           {{"--size", "640x+480"}, false, {"--size", "640x+480"}, 7, 9},
+           {{"--size", "99999999999x480"}, false, {"--size", "99999999999x480"}, 7, 9},
            {{"--size"}, false, {"--size"}, 7, 9},
        }) {
     std::vector<std::string> args = c.args;
@@ -210,6 +214,20 @@ TEST(HarnessTest, SizeOptionIsTakenOnlyWhenItIsASize) {
     EXPECT_EQ(width, c.width) << ::testing::PrintToString(c.args);
     EXPECT_EQ(height, c.height) << ::testing::PrintToString(c.args);
   }
+}
+
+// The tests' reading of /proc (tests/support/processes.h): each process
+// once, by its pid, this one among them with its parent.
+TEST(HarnessTest, ProcessesAreEachListedOnceByTheirPid) {
+  std::vector<pid_t> pids;
+  for (const Running& r : running()) {
+    EXPECT_GT(r.pid, 0) << r.name;
+    pids.push_back(r.pid);
+    if (r.pid == getpid()) {
+      EXPECT_EQ(getppid(), r.parent);
+    }
+  }
+  EXPECT_EQ(1, std::count(pids.begin(), pids.end(), getpid()));
 }
 
 // A PNG written and read back gives the same pixels; what is not a PNG

@@ -147,7 +147,7 @@ TEST_P(OtherKeysTest, SpecialKeysOtherThanUpAndDownDoNothing) {
                         INT_MAX,
                         GLUT_KEY_UP + 256};
 #ifdef GLUT_KEY_SUPER_L
-  // freeglut 3's; freeglut 2.8 (Debian 11) has no Super keys.
+  // freeglut 3's; freeglut 2.8 has no Super keys.
   keys.insert(keys.end(), {GLUT_KEY_SUPER_L, GLUT_KEY_SUPER_R});
 #endif
   for (int f = GLUT_KEY_F1; f <= GLUT_KEY_F12; ++f) keys.push_back(f);

@@ -9,6 +9,7 @@
 #   package_test.sh metadata DIR VERSION [ARCH]  the Debian package's control fields
 #   package_test.sh lintian DIR VERSION [ARCH]   lintian -EvIL +pedantic finds nothing
 #   package_test.sh files DIR VERSION [ARCH]     what the .deb and the .tar.gz hold
+#   package_test.sh t64-names             a package's name in another release, both ways
 #   package_test.sh clean RELEASE DIR VERSION CACHE INSTALLED_TEST
 #       on a fresh minbase Debian RELEASE (a chroot; base tarball kept in
 #       CACHE): apt-get install ./the .deb, then INSTALLED_TEST runs the
@@ -39,6 +40,30 @@ same_lines() {
     fail "$3 differ"
   fi
 }
+
+# The names a package this machine calls $1 may have in another release:
+# its own, then the same with Debian 13's "t64" suffix (libraries rebuilt
+# for a 64-bit time_t) added, or taken off when it has it.
+t64_names() {
+  echo "$1"
+  if [[ $1 == *t64 ]]; then echo "${1%t64}"; else echo "${1}t64"; fi
+}
+
+# The name a release gives the package this machine calls $1: the first of
+# t64_names that the release knows (its known names on standard input, one
+# a line). Fails when it knows none.
+release_name() {
+  local known candidate
+  known=$(cat)
+  for candidate in $(t64_names "$1"); do
+    grep -qxF -- "$candidate" <<<"$known" && { echo "$candidate"; return 0; }
+  done
+  return 1
+}
+
+# Runs "$@" in the case's chroot $root, apt's downloads in $archives
+# (chroot_check).
+in_chroot() { chroot_check "$root" "$archives" "$@"; }
 
 # The Debian package of version $2 (the project's; the package adds its
 # Debian revision) and architecture $3 in $1/packages.
@@ -213,8 +238,7 @@ EOF
       "$work/src/build-clang" "$work/src/.git"
     touch "$work/src/web/node_modules/some-module/index.js" "$work/src/build/release/CMakeCache.txt" \
       "$work/src/build-clang/shapes-demo" "$work/src/.git/config"
-    cmake -S "$work/src" -B "$work/src/build/source" -DBUILD_TESTING=OFF -DSHAPES_HARNESS=OFF \
-      >/dev/null || fail "configure failed"
+    (cd "$work/src" && cmake --preset release -B build/source >/dev/null) || fail "configure failed"
     (cd "$work/src/build/source" && cpack --config CPackSourceConfig.cmake -B "$work/out" \
       >/dev/null) || fail "cpack failed to make the source package"
     files=$(tar -tzf "$work"/out/shapes-demo-*-Source.tar.gz | cut -d/ -f2- | grep -v '/$' | sort)
@@ -297,7 +321,7 @@ EOF
     # `apt-get install ./shapes-demo_*.deb` there, and the installed
     # program's core case on that release's own Xvfb and openbox. The
     # harness comes from this build; its libraries are installed by the
-    # names this machine's packages have (or Debian 13's t64 names).
+    # names this machine's packages have in that release (release_name).
     release=$2
     file=$(deb "$3" "$4" "$native")
     cache=$5
@@ -310,23 +334,30 @@ EOF
     chroot_make "$release" "$cache" "$root" || fail "no $release chroot"
     echo "$release base unpacked in $((SECONDS - start)) s"
     cp "$file" "$root/tmp/"
-    chroot_check apt-get update -q
-    chroot_check apt-get install -y -q "/tmp/$(basename "$file")"
-    grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' <<<"$log" || true
-    chroot_check dpkg-query -W -f='${Status}' shapes-demo
-    [ "$log" = "install ok installed" ] || fail "shapes-demo is '$log' in the $release chroot"
-    chroot_check sh -c 'command -v shapes-demo; ls /usr/share/man/man1/shapes-demo.1.gz'
-    same_lines "$log" "$(printf '%s\n' /usr/bin/shapes-demo /usr/share/man/man1/shapes-demo.1.gz)" \
+    in_chroot apt-get update -q >/dev/null
+    installed=$(in_chroot apt-get install -y -q "/tmp/$(basename "$file")")
+    grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' <<<"$installed" || true
+    status=$(in_chroot dpkg-query -W -f='${Status}' shapes-demo)
+    [ "$status" = "install ok installed" ] || fail "shapes-demo is '$status' in the $release chroot"
+    same_lines "$(in_chroot sh -c 'command -v shapes-demo; ls /usr/share/man/man1/shapes-demo.1.gz')" \
+      "$(printf '%s\n' /usr/bin/shapes-demo /usr/share/man/man1/shapes-demo.1.gz)" \
       "the installed program and manual page"
     echo "installed in $((SECONDS - start)) s"
     mapfile -t libraries < <(library_packages "$installed_test" "$native")
-    chroot_check sh -c 'for p in "$@"; do
-        if apt-cache show "$p" >/dev/null 2>&1; then echo "$p"; else echo "${p}t64"; fi
-      done' names "${libraries[@]}"
-    mapfile -t names <<<"$log"
+    candidates=()
+    for owner in "${libraries[@]}"; do
+      mapfile -t -O ${#candidates[@]} candidates < <(t64_names "$owner")
+    done
+    known=$(in_chroot sh -c 'for p in "$@"; do
+        apt-cache show "$p" >/dev/null 2>&1 && echo "$p" || true
+      done' known "${candidates[@]}")
+    names=()
+    for owner in "${libraries[@]}"; do
+      names+=("$(release_name "$owner" <<<"$known")") || fail "$release has no package $owner"
+    done
     # gio (libglib2.0-bin) starts the program from its desktop entry.
-    chroot_check apt-get install -y -q --no-install-recommends xvfb openbox libglib2.0-bin \
-      "${names[@]}"
+    in_chroot apt-get install -y -q --no-install-recommends xvfb openbox libglib2.0-bin \
+      "${names[@]}" >/dev/null
     mkdir -p "$root/opt/tests"
     cp "$installed_test" "$root/opt/tests/"
     # The tests' settings from ctest's environment go in with them.
@@ -340,6 +371,23 @@ EOF
     grep -q '^\[  PASSED  \] 2 tests\.$' "$root/tmp/test.log" ||
       fail "not exactly the two cases passed on $release"
     echo "$release done in $((SECONDS - start)) s"
+    ;;
+  t64-names)
+    # release_name, both ways across Debian 13's t64 renames: "HOST KNOWN
+    # => NAME", KNOWN the release's names (comma-separated), NAME what the
+    # release is asked for ("none": it has no name for it).
+    for row in \
+      "libpng16-16 libpng16-16t64 => libpng16-16t64" \
+      "libpng16-16t64 libpng16-16 => libpng16-16" \
+      "libx11-6 libx11-6,libx11-6t64 => libx11-6" \
+      "libpng16-16t64 libpng16-16,libpng16-16t64 => libpng16-16t64" \
+      "libgtest-dev libgtest-dev => libgtest-dev" \
+      "libpng16-16t64 libpng-dev => none"; do
+      host=${row%% *} known=${row#* } expected=${row##* => }
+      known=${known%% => *}
+      actual=$(release_name "$host" <<<"${known//,/$'\n'}") || actual=none
+      [ "$actual" = "$expected" ] || fail "$row: asked for $actual"
+    done
     ;;
   emulated)
     # As a user on a new ARM board: a fresh minbase system of the release
@@ -366,17 +414,18 @@ EOF
     archives="$cache/archives-$release-$arch-arm"
     chroot_make "$release" "$cache" "$root" "$arch" || fail "no $release $arch chroot"
     echo "$release $arch base unpacked in $((SECONDS - start)) s"
-    chroot_check dpkg --print-architecture
-    [ "$log" = "$arch" ] || fail "the chroot's architecture is '$log', not $arch"
+    chroot_arch=$(in_chroot dpkg --print-architecture)
+    [ "$chroot_arch" = "$arch" ] || fail "the chroot's architecture is '$chroot_arch', not $arch"
     cp "$file" "$root/tmp/"
-    chroot_check apt-get update -q
-    chroot_check apt-get install -y -q "/tmp/$(basename "$file")"
-    grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' <<<"$log" || true
-    chroot_check dpkg-query -W -f='${Status}' shapes-demo
-    [ "$log" = "install ok installed" ] || fail "shapes-demo is '$log' in the $release $arch chroot"
+    in_chroot apt-get update -q >/dev/null
+    installed=$(in_chroot apt-get install -y -q "/tmp/$(basename "$file")")
+    grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' <<<"$installed" || true
+    status=$(in_chroot dpkg-query -W -f='${Status}' shapes-demo)
+    [ "$status" = "install ok installed" ] ||
+      fail "shapes-demo is '$status' in the $release $arch chroot"
     echo "installed in $((SECONDS - start)) s"
     mapfile -t libraries < <(library_packages "$snapshot" "$arch")
-    chroot_check apt-get install -y -q --no-install-recommends xvfb openbox "${libraries[@]}"
+    in_chroot apt-get install -y -q --no-install-recommends xvfb openbox "${libraries[@]}" >/dev/null
     mkdir -p "$root/opt/tests"
     cp "$snapshot" "$root/opt/tests/"
     if ! chroot_run "$root" "$archives" /opt/tests/shapes-snapshot /tmp/scene.png shapes-demo \

@@ -1,9 +1,10 @@
 // The X servers and OpenGL drivers people run the program on: a real Xorg
 // (on the dummy video driver), VNC, a nested server, screens of 16 and 30
-// bits, and Mesa's softpipe. The harness starts each server and reads its
-// pixels right at each depth; the core cases run on each, every row saying
-// what they end in there; and where the server has no GLX the program ends
-// at once with GLUT's one line.
+// bits, and Mesa's softpipe. The harness starts each server at its depth;
+// the core cases run on each, every row saying what they end in there; and
+// where the server has no GLX the program ends at once with GLUT's one
+// line. (The pixel reader at each depth, which needs only Xvfb, is
+// tests/pixels_test.cpp's.)
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -39,7 +40,6 @@ void PrintTo(const ServerChoice& s, std::ostream* out);
 namespace {
 
 using harness::milliseconds;
-using harness::Rgb;
 using harness::ServerChoice;
 
 ServerChoice server(const std::string& name, int depth = 24,
@@ -58,123 +58,6 @@ std::string describe(const ServerChoice& s) {
 void harness::PrintTo(const ServerChoice& s, std::ostream* out) { *out << describe(s); }
 
 namespace {
-
-// --- The pixel reader at each depth ------------------------------------------
-
-// A window of one visual, filled with one pixel value as the server stores
-// it, and what the reader must make of it.
-struct PixelCase {
-  std::string name;
-  int screenDepth;
-  int windowDepth;
-  unsigned long pixel;
-  Rgb rgb;
-  Rgb bits;
-};
-void PrintTo(const PixelCase& c, std::ostream* out) { *out << c.name; }
-
-class PixelReaderTest : public ::testing::TestWithParam<PixelCase> {};
-
-TEST_P(PixelReaderTest, ReadsTheWindowsVisualAsRgb) {
-  const PixelCase& c = GetParam();
-  harness::RunningServer running(server("xvfb", c.screenDepth), 320, 240);
-  Display* d = XOpenDisplay(running.displayName().c_str());
-  ASSERT_NE(nullptr, d);
-  XVisualInfo info{};
-  ASSERT_TRUE(XMatchVisualInfo(d, DefaultScreen(d), c.windowDepth, TrueColor, &info))
-      << "no TrueColor visual of depth " << c.windowDepth;
-  Window root = DefaultRootWindow(d);
-  XSetWindowAttributes a{};
-  a.background_pixel = c.pixel;
-  a.border_pixel = 0;
-  a.colormap = XCreateColormap(d, root, info.visual, AllocNone);
-  Window w = XCreateWindow(d, root, 10, 10, 64, 48, 0, info.depth, InputOutput, info.visual,
-                           CWBackPixel | CWBorderPixel | CWColormap, &a);
-  XMapWindow(d, w);
-  XSync(d, False);
-  std::optional<harness::Image> image;
-  ASSERT_TRUE(harness::waitUntil([&] { return (image = harness::grab(d, w)).has_value(); },
-                                 milliseconds(5000)));
-  ASSERT_EQ(64, image->width);
-  ASSERT_EQ(48, image->height);
-  EXPECT_EQ(scene::toString(c.bits), scene::toString(image->bits)) << "channel bits";
-  EXPECT_EQ(scene::toString(c.rgb), scene::toString(image->at(0, 0)));
-  EXPECT_EQ(scene::toString(c.rgb), scene::toString(image->at(63, 47)));
-  // The poll's reader, a few pixels at a time, reads them alike.
-  Rgb bits;
-  auto colours = harness::pixelsAt(d, w, {{0, 0}, {63, 47}}, &bits);
-  EXPECT_EQ(scene::toString(c.bits), scene::toString(bits)) << "channel bits, a few pixels";
-  for (const auto& colour : colours) {
-    ASSERT_TRUE(colour.has_value());
-    EXPECT_EQ(scene::toString(c.rgb), scene::toString(*colour));
-  }
-  XCloseDisplay(d);
-}
-
-// The light blue rows hold what the driver stores for (0.5, 0.5, 1.0):
-// 16 of 31, 32 of 63 at 5-6-5, and 511 of 1023 at 10 bits. On a 15-bit
-// screen GLUT takes a 32-bit visual, whose masks are not the root's.
-INSTANTIATE_TEST_SUITE_P(
-    Depths, PixelReaderTest,
-    ::testing::Values(
-        PixelCase{"Depth16Red", 16, 16, 0xf800, {255, 0, 0}, {5, 6, 5}},
-        PixelCase{"Depth16LightBlue", 16, 16, 0x841f, {132, 130, 255}, {5, 6, 5}},
-        PixelCase{"Depth16LowestOfEach", 16, 16, 0x0821, {8, 4, 8}, {5, 6, 5}},
-        PixelCase{"Depth24LightBlue", 24, 24, 0x8080ff, {128, 128, 255}, {8, 8, 8}},
-        PixelCase{"Depth24Odd", 24, 24, 0x010203, {1, 2, 3}, {8, 8, 8}},
-        PixelCase{"Depth30Red", 30, 30, 0x3ff00000, {255, 0, 0}, {10, 10, 10}},
-        PixelCase{"Depth30LightBlue", 30, 30, 0x1ff7ffff, {127, 127, 255}, {10, 10, 10}},
-        PixelCase{"Depth30Green", 30, 30, 0x000ffc00, {0, 255, 0}, {10, 10, 10}},
-        PixelCase{"Depth32WindowOnDepth15", 15, 32, 0xff8080ff, {128, 128, 255}, {8, 8, 8}}),
-    [](const ::testing::TestParamInfo<PixelCase>& info) { return info.param.name; });
-
-// --- The scene check's tolerance follows the channel bits --------------------
-
-// A frame whose probes all show the scene, but for the square, which
-// shows `square`, read with `bits` per channel.
-struct ToleranceCase {
-  std::string name;
-  Rgb bits;
-  Rgb square;
-  bool right;
-};
-void PrintTo(const ToleranceCase& c, std::ostream* out) { *out << c.name; }
-
-class SceneToleranceTest : public ::testing::TestWithParam<ToleranceCase> {};
-
-TEST_P(SceneToleranceTest, JudgesTheSquareByItsChannelsSteps) {
-  const ToleranceCase& c = GetParam();
-  harness::Image image;
-  image.width = 400;
-  image.height = 300;
-  image.pixels.assign(400 * 300, 0);
-  image.bits = c.bits;
-  auto pack = [](Rgb v) { return static_cast<std::uint32_t>((v.r << 16) | (v.g << 8) | v.b); };
-  for (const auto& p : scene::probes(400, 300)) {
-    bool lightBlue = scene::toString(p.expected) == scene::toString(scene::LIGHT_BLUE);
-    image.pixels[static_cast<size_t>(p.y) * 400 + static_cast<size_t>(p.x)] =
-        pack(lightBlue ? c.square : p.expected);
-  }
-  auto wrong = scene::mismatches(image);
-  if (c.right) {
-    EXPECT_EQ(std::vector<std::string>{}, wrong);
-  } else {
-    EXPECT_NE(std::vector<std::string>{}, wrong);
-  }
-}
-
-// At 5 bits a step is about 8 of 255: the driver may store 0.5 as 15 or 16
-// of 31 (123 or 132), but not 17 (140).
-INSTANTIATE_TEST_SUITE_P(
-    Bits, SceneToleranceTest,
-    ::testing::Values(ToleranceCase{"Bits565Nearest", {5, 6, 5}, {132, 130, 255}, true},
-                      ToleranceCase{"Bits565LevelBelow", {5, 6, 5}, {123, 126, 255}, true},
-                      ToleranceCase{"Bits565LevelPast", {5, 6, 5}, {140, 130, 255}, false},
-                      ToleranceCase{"Bits888Exact", {8, 8, 8}, {128, 128, 255}, true},
-                      ToleranceCase{"Bits888OffByFour", {8, 8, 8}, {132, 128, 255}, false},
-                      ToleranceCase{"Bits101010Nearest", {10, 10, 10}, {127, 127, 255}, true},
-                      ToleranceCase{"Bits101010OffByFour", {10, 10, 10}, {124, 127, 255}, false}),
-    [](const ::testing::TestParamInfo<ToleranceCase>& info) { return info.param.name; });
 
 // --- The servers themselves --------------------------------------------------
 

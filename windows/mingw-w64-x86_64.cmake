@@ -1,7 +1,6 @@
 # Cross-builds for 64-bit Windows with MinGW-w64 (Debian's
 # g++-mingw-w64-x86-64-posix):
-#   cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=windows/mingw-w64-x86_64.cmake \
-#         -DCMAKE_FIND_ROOT_PATH=/where/freeglut/is/installed
+#   cmake --preset windows -DCMAKE_FIND_ROOT_PATH=/where/freeglut/is/installed
 # Libraries and packages are looked for only under the MinGW-w64 sysroot
 # and the prefixes given in CMAKE_FIND_ROOT_PATH, never among this
 # machine's own.

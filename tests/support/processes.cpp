@@ -27,12 +27,15 @@ std::vector<std::string> statFields(const std::string& dir, std::string* name = 
 std::vector<Running> running() {
   std::vector<Running> all;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    // A process's folder is its pid; /proc/self and the others are not.
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
     const std::string dir = entry.path().string();
     Running r;
     const std::vector<std::string> field = statFields(dir, &r.name);
     // state, parent, ..., the start time (stat's field 22).
     if (field.size() < 20) continue;
-    r.pid = std::atoi(entry.path().filename().c_str());
+    r.pid = std::atoi(pid.c_str());
     r.zombie = field[0] == "Z" || field[0] == "X";
     r.parent = std::atoi(field[1].c_str());
     r.started = field[19];
