@@ -7,9 +7,10 @@
 // (its alpha dropped, as readPng reads it). Exits with 0 when every file is
 // the icon (N pixels square, if given), 1 when one is not, 2 when a file
 // cannot be read or the usage is wrong.
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "harness/icon.h"
@@ -19,8 +20,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   int size = 0;
   if (args.size() >= 2 && args[0] == "--size") {
-    size = std::atoi(args[1].c_str());
-    if (size <= 0) {
+    // Decimal digits and nothing else, as --size WxH takes them.
+    const char* end = args[1].data() + args[1].size();
+    auto [after, wrong] = std::from_chars(args[1].data(), end, size);
+    if (wrong != std::errc{} || after != end || size <= 0) {
       std::fprintf(stderr, "shapes-icon-check: --size wants a number of pixels\n");
       return 2;
     }
