@@ -16,7 +16,7 @@
 #include "harness/scene.h"            // what a correct frame shows, and the wait for it
 #include "harness/virtual_desktop.h"  // the virtual desktop: an X server and its window manager
 #include "harness/window_managers.h"  // the window managers and how each starts
-#include "harness/windows.h"          // titles, geometry, full-screen state, class, icons
+#include "harness/window_queries.h"   // titles, geometry, full-screen state, class, icons
 #include "harness/x_servers.h"        // the X servers and how each starts
 
 #endif

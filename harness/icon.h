@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "harness/pixels.h"
-#include "harness/windows.h"
+#include "harness/window_queries.h"
 
 namespace icon {
 

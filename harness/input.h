@@ -7,7 +7,7 @@
 
 #include <initializer_list>
 
-#include "harness/windows.h"
+#include "harness/window_queries.h"
 
 namespace harness {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "harness/windows.h"
+#include "harness/window_queries.h"
 #include "harness/x11.h"
 
 namespace harness {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/windows.h"
+#include "harness/window_queries.h"
 
 namespace harness {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "harness/windows.h"
+#include "harness/window_queries.h"
 
 namespace scene {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "harness/windows.h"
+#include "harness/window_queries.h"
 
 namespace modes {
 

@@ -1,4 +1,4 @@
-#include "harness/windows.h"
+#include "harness/window_queries.h"
 
 #include <X11/Xatom.h>
 

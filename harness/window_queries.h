@@ -1,8 +1,8 @@
 // What a person can see of the windows on a desktop: which there are,
 // their titles, where they are and whether they fill the screen; and what
 // a desktop knows them by: their class, icons, process and machine.
-#ifndef SHAPES_HARNESS_WINDOWS_H
-#define SHAPES_HARNESS_WINDOWS_H
+#ifndef SHAPES_HARNESS_WINDOW_QUERIES_H
+#define SHAPES_HARNESS_WINDOW_QUERIES_H
 
 #include <X11/Xlib.h>
 
