@@ -52,10 +52,10 @@ std::string base(const std::string& path) { return path.substr(path.find_last_of
 
 // What a program's settled frame shows: the references draw less than
 // the scene.
-scene::Content contentOf(const std::string& program) {
-  if (base(program) == "clear-swap") return scene::Content::NOTHING;
-  if (base(program) == "one-triangle") return scene::Content::TRIANGLE;
-  return scene::Content::SCENE;
+harness::SceneContent contentOf(const std::string& program) {
+  if (base(program) == "clear-swap") return harness::SceneContent::NOTHING;
+  if (base(program) == "one-triangle") return harness::SceneContent::TRIANGLE;
+  return harness::SceneContent::SCENE;
 }
 
 Figures measure(const std::string& program, int width, int height, int seconds) {
@@ -69,8 +69,8 @@ Figures measure(const std::string& program, int width, int height, int seconds) 
 
   Window window = harness::waitForWindow(d, child, milliseconds(20000));
   if (window == 0) throw std::runtime_error(program + " opened no window");
-  if (!scene::waitForSettledFrame(d, window, width, height, milliseconds(20000),
-                                  contentOf(program))) {
+  if (!harness::waitForSettledFrame(d, window, width, height, milliseconds(20000),
+                                    contentOf(program))) {
     throw std::runtime_error(program + " showed no settled full-screen frame");
   }
   Figures f;

@@ -44,16 +44,16 @@ int run(int width, int height, int polls, const std::string& program) {
   harness::Process child({program}, screen.environment());
   Window window = harness::waitForWindow(d, child, milliseconds(20000));
   if (window == 0) throw std::runtime_error(program + " opened no window");
-  if (!scene::waitForSettledFrame(d, window, width, height, milliseconds(20000))) {
+  if (!harness::waitForSettledFrame(d, window, width, height, milliseconds(20000))) {
     throw std::runtime_error(program + " showed no settled full-screen frame");
   }
   std::vector<double> probes, whole;
   for (int i = 0; i < polls; ++i) {
     probes.push_back(
-        timed([&] { return scene::probeMismatches(d, window, width, height).empty(); }));
+        timed([&] { return harness::probeMismatches(d, window, width, height).empty(); }));
     whole.push_back(timed([&] {
       auto image = harness::grab(d, window);
-      return image && scene::mismatches(*image).empty();
+      return image && harness::sceneMismatches(*image).empty();
     }));
   }
   std::printf("%dx%d, %d polls of each, microseconds\n", width, height, polls);

@@ -11,24 +11,24 @@
 #include "harness/pixels.h"
 #include "harness/window_queries.h"
 
-namespace icon {
+namespace harness {
 
 // The smallest side an icon is judged at: below it a pixel covers too much
 // of a shape for the probes to tell the shapes apart.
-inline constexpr int SMALLEST = 16;
+inline constexpr int SMALLEST_ICON = 16;
 
 // An icon as a picture: each pixel composited over white, so that a
 // transparent pixel reads as none of the icon's colours.
-harness::Image picture(const harness::Icon& icon);
+Image iconPicture(const Icon& icon);
 
 // The probes the picture gets wrong, each described, and whether it is
-// square and at least SMALLEST pixels; empty when it is the program's icon.
-std::vector<std::string> mismatches(const harness::Image& image);
+// square and at least SMALLEST_ICON pixels; empty when it is the program's icon.
+std::vector<std::string> iconMismatches(const Image& image);
 
 // Of a window's icons, those that are not the program's icon, each with
 // what is wrong; and "no icon" when it has none.
-std::vector<std::string> windowMismatches(Display* display, Window window);
+std::vector<std::string> windowIconMismatches(Display* display, Window window);
 
-}  // namespace icon
+}  // namespace harness
 
 #endif

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
       wrong.push_back(std::to_string(image->width) + "x" + std::to_string(image->height) +
                       ", expected " + std::to_string(size) + "x" + std::to_string(size));
     } else {
-      wrong = icon::mismatches(*image);
+      wrong = harness::iconMismatches(*image);
     }
     if (wrong.empty()) {
       std::printf("%s: %dx%d, the icon\n", path.c_str(), image->width, image->height);

@@ -8,7 +8,7 @@
 
 #include "harness/window_queries.h"
 
-namespace scene {
+namespace harness {
 
 namespace {
 
@@ -16,16 +16,16 @@ constexpr double PI = 3.14159265358979323846;
 constexpr double DEPTH = 6.0;      // both shapes sit at z = -6
 constexpr double HALF_FOV = 40.0;  // half the vertical field of view, degrees
 
-struct Point {
+struct EyePoint {
   double x;
   double y;
 };
 
 struct Shape {
   std::string name;
-  Point offset;
-  std::vector<Point> corners;
-  harness::Rgb colour;
+  EyePoint offset;
+  std::vector<EyePoint> corners;
+  Rgb colour;
 };
 
 const std::vector<Shape>& shapes() {
@@ -36,7 +36,7 @@ const std::vector<Shape>& shapes() {
   return all;
 }
 
-Point unit(Point p) {
+EyePoint unit(EyePoint p) {
   double length = std::hypot(p.x, p.y);
   return {p.x / length, p.y / length};
 }
@@ -58,13 +58,13 @@ Pixel project(double eyeX, double eyeY, int width, int height) {
   return {(ndcX + 1.0) * width / 2.0, (1.0 - ndcY) * height / 2.0};
 }
 
-std::vector<Probe> probes(int width, int height, double margin, Content content) {
+std::vector<Probe> sceneProbes(int width, int height, double margin, SceneContent content) {
   // One window pixel in eye units at the shapes' depth (the same both ways,
   // since the aspect ratio follows the window).
   double pixel = 2.0 * DEPTH * std::tan(HALF_FOV * PI / 180.0) / height;
   double d = margin * pixel;
   std::vector<Probe> result;
-  auto add = [&](const std::string& name, Point eye, harness::Rgb expected) {
+  auto add = [&](const std::string& name, EyePoint eye, Rgb expected) {
     Pixel p = project(eye.x, eye.y, width, height);
     int x = static_cast<int>(std::floor(p.x));
     int y = static_cast<int>(std::floor(p.y));
@@ -72,22 +72,22 @@ std::vector<Probe> probes(int width, int height, double margin, Content content)
     if (x >= 0 && y >= 0 && x < width && y < height) result.push_back({name, x, y, expected});
   };
   for (const auto& s : shapes()) {
-    bool drawn =
-        content == Content::SCENE || (content == Content::TRIANGLE && s.name == "triangle");
-    harness::Rgb colour = drawn ? s.colour : BLACK;
-    Point c{0, 0};
+    bool drawn = content == SceneContent::SCENE ||
+                 (content == SceneContent::TRIANGLE && s.name == "triangle");
+    Rgb colour = drawn ? s.colour : BLACK;
+    EyePoint c{0, 0};
     for (auto p : s.corners) c = {c.x + p.x / s.corners.size(), c.y + p.y / s.corners.size()};
-    auto at = [&](Point local) { return Point{s.offset.x + local.x, s.offset.y + local.y}; };
+    auto at = [&](EyePoint local) { return EyePoint{s.offset.x + local.x, s.offset.y + local.y}; };
     add(s.name + " centre", at(c), colour);
     for (size_t i = 0; i < s.corners.size(); ++i) {
-      Point v = s.corners[i];
-      Point w = s.corners[(i + 1) % s.corners.size()];
+      EyePoint v = s.corners[i];
+      EyePoint w = s.corners[(i + 1) % s.corners.size()];
       std::string n = std::to_string(i);
-      Point out = unit({v.x - c.x, v.y - c.y});
+      EyePoint out = unit({v.x - c.x, v.y - c.y});
       add(s.name + " inside corner " + n, at({v.x - 3 * d * out.x, v.y - 3 * d * out.y}), colour);
       add(s.name + " outside corner " + n, at({v.x + d * out.x, v.y + d * out.y}), BLACK);
-      Point mid{(v.x + w.x) / 2, (v.y + w.y) / 2};
-      Point normal = unit({w.y - v.y, v.x - w.x});
+      EyePoint mid{(v.x + w.x) / 2, (v.y + w.y) / 2};
+      EyePoint normal = unit({w.y - v.y, v.x - w.x});
       if (normal.x * (c.x - mid.x) + normal.y * (c.y - mid.y) > 0) normal = {-normal.x, -normal.y};
       add(s.name + " inside edge " + n, at({mid.x - d * normal.x, mid.y - d * normal.y}), colour);
       add(s.name + " outside edge " + n, at({mid.x + d * normal.x, mid.y + d * normal.y}), BLACK);
@@ -99,11 +99,11 @@ std::vector<Probe> probes(int width, int height, double margin, Content content)
   return result;
 }
 
-std::string toString(const harness::Rgb& c) {
+std::string toString(const Rgb& c) {
   return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
-harness::Rgb tolerance(const harness::Rgb& bits) {
+Rgb tolerance(const Rgb& bits) {
   auto channel = [](int n) {
     return n <= 0 ? 255 : static_cast<int>(std::ceil(255.0 / (std::ldexp(1.0, n) - 1.0) + 2.0));
   };
@@ -116,13 +116,13 @@ namespace {
 // each described; `colours` holds each probe's colour, none for one that
 // is left out.
 std::vector<std::string> wrongProbes(const std::vector<Probe>& probes,
-                                     const std::vector<std::optional<harness::Rgb>>& colours,
-                                     const harness::Rgb& within) {
+                                     const std::vector<std::optional<Rgb>>& colours,
+                                     const Rgb& within) {
   std::vector<std::string> wrong;
   for (size_t i = 0; i < probes.size(); ++i) {
     const Probe& p = probes[i];
     if (!colours[i]) continue;
-    const harness::Rgb& got = *colours[i];
+    const Rgb& got = *colours[i];
     if (std::abs(got.r - p.expected.r) > within.r || std::abs(got.g - p.expected.g) > within.g ||
         std::abs(got.b - p.expected.b) > within.b) {
       wrong.push_back(p.name + " at (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
@@ -134,13 +134,13 @@ std::vector<std::string> wrongProbes(const std::vector<Probe>& probes,
 
 // The probes that `image`, the part of a frame whose corner is at
 // (`left`, `top`) in window pixels, gets wrong; probes outside it are left out.
-std::vector<std::string> wrongProbes(const harness::Image& image, const std::vector<Probe>& probes,
-                                     int left, int top) {
-  std::vector<std::optional<harness::Rgb>> colours;
+std::vector<std::string> wrongProbes(const Image& image, const std::vector<Probe>& probes, int left,
+                                     int top) {
+  std::vector<std::optional<Rgb>> colours;
   for (const auto& p : probes) {
     int x = p.x - left, y = p.y - top;
     bool inside = x >= 0 && y >= 0 && x < image.width && y < image.height;
-    colours.push_back(inside ? std::optional<harness::Rgb>(image.at(x, y)) : std::nullopt);
+    colours.push_back(inside ? std::optional<Rgb>(image.at(x, y)) : std::nullopt);
   }
   return wrongProbes(probes, colours, tolerance(image.bits));
 }
@@ -148,32 +148,32 @@ std::vector<std::string> wrongProbes(const harness::Image& image, const std::vec
 }  // namespace
 
 // A window partly off the screen is judged by the part a person sees.
-std::vector<std::string> checkOnScreen(Display* display, Window window) {
-  auto client = harness::clientRect(display, window);
+std::vector<std::string> checkSceneOnScreen(Display* display, Window window) {
+  auto client = clientRect(display, window);
   if (!client) return {"no image of the window"};
   int screen = DefaultScreen(display);
   int left = std::max(client->x, 0), top = std::max(client->y, 0);
   int right = std::min(client->x + client->width, DisplayWidth(display, screen));
   int bottom = std::min(client->y + client->height, DisplayHeight(display, screen));
-  harness::Rect part{left - client->x, top - client->y, right - left, bottom - top};
-  auto image = harness::grab(display, window, part);
+  Rect part{left - client->x, top - client->y, right - left, bottom - top};
+  auto image = grab(display, window, part);
   if (!image || image->width != part.width || image->height != part.height) {
-    return {"no image of " + harness::toString(*client) + " on the screen"};
+    return {"no image of " + toString(*client) + " on the screen"};
   }
-  return wrongProbes(*image, probes(client->width, client->height), part.x, part.y);
+  return wrongProbes(*image, sceneProbes(client->width, client->height), part.x, part.y);
 }
 
-std::vector<std::string> mismatches(const harness::Image& image, Content content) {
-  return wrongProbes(image, probes(image.width, image.height, 3.0, content), 0, 0);
+std::vector<std::string> sceneMismatches(const Image& image, SceneContent content) {
+  return wrongProbes(image, sceneProbes(image.width, image.height, 3.0, content), 0, 0);
 }
 
 std::vector<std::string> probeMismatches(Display* display, Window window, int width, int height,
-                                         Content content) {
-  const std::vector<Probe> points = probes(width, height, 3.0, content);
-  std::vector<harness::Point> at;
+                                         SceneContent content) {
+  const std::vector<Probe> points = sceneProbes(width, height, 3.0, content);
+  std::vector<Point> at;
   for (const auto& p : points) at.push_back({p.x, p.y});
-  harness::Rgb bits;
-  const auto colours = harness::pixelsAt(display, window, at, &bits);
+  Rgb bits;
+  const auto colours = pixelsAt(display, window, at, &bits);
   for (const auto& c : colours) {
     if (!c) return {"the window's pixels cannot be read"};
   }
@@ -188,29 +188,27 @@ std::vector<std::string> probeMismatches(Display* display, Window window, int wi
 // program draws at that size; the criterion holds whatever the program's
 // event loop does. A poll reads only the probes' pixels; the whole frame is
 // read once they are right, to confirm it and to hand it back.
-std::optional<harness::Image> waitForSettledFrame(Display* display, Window window, int width,
-                                                  int height, harness::milliseconds timeout,
-                                                  Content content) {
-  const harness::Rect full{0, 0, width, height};
-  harness::FrameCounter frames(display, window);
+std::optional<Image> waitForSettledFrame(Display* display, Window window, int width, int height,
+                                         milliseconds timeout, SceneContent content) {
+  const Rect full{0, 0, width, height};
+  FrameCounter frames(display, window);
   long before = frames.wholeFrames();
-  std::optional<harness::Image> image;
-  bool settled = harness::waitUntil(
+  std::optional<Image> image;
+  bool settled = waitUntil(
       [&] {
-        if (!harness::isFullScreen(display, window) ||
-            harness::clientRect(display, window) != full) {
+        if (!isFullScreen(display, window) || clientRect(display, window) != full) {
           before = frames.wholeFrames();
           return false;
         }
         if (frames.wholeFrames() <= before) return false;
         if (!probeMismatches(display, window, width, height, content).empty()) return false;
-        image = harness::grab(display, window);
+        image = grab(display, window);
         return image && image->width == width && image->height == height &&
-               mismatches(*image, content).empty();
+               sceneMismatches(*image, content).empty();
       },
-      timeout, harness::milliseconds(1));
+      timeout, milliseconds(1));
   if (!settled) return std::nullopt;
   return image;
 }
 
-}  // namespace scene
+}  // namespace harness

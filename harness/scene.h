@@ -13,26 +13,26 @@
 #include "harness/pixels.h"
 #include "harness/process.h"
 
-namespace scene {
+namespace harness {
 
 // The title the tests expect the program's window to have, from
 // SHAPES_EXPECTED_TITLE, which ctest sets for every test; throws
 // std::runtime_error when it is not set.
 std::string expectedTitle();
 
-inline const harness::Rgb RED{255, 0, 0};
-inline const harness::Rgb LIGHT_BLUE{128, 128, 255};
-inline const harness::Rgb BLACK{0, 0, 0};
+inline const Rgb RED{255, 0, 0};
+inline const Rgb LIGHT_BLUE{128, 128, 255};
+inline const Rgb BLACK{0, 0, 0};
 
 // What a frame is meant to show: the whole scene, or for a reference
 // program only the triangle, or nothing but black.
-enum class Content { SCENE, TRIANGLE, NOTHING };
+enum class SceneContent { SCENE, TRIANGLE, NOTHING };
 
 struct Probe {
   std::string name;
   int x;  // window pixel, from the left
   int y;  // window pixel, from the top
-  harness::Rgb expected;
+  Rgb expected;
 };
 
 // Points inside each shape (centre, near every corner and edge), just
@@ -41,35 +41,36 @@ struct Probe {
 // points that fall outside the window are left out. A shape that
 // `content` leaves out is expected black where it would be.
 // `margin` is how far, in pixels, the near points stay from an edge.
-std::vector<Probe> probes(int width, int height, double margin = 3.0,
-                          Content content = Content::SCENE);
+std::vector<Probe> sceneProbes(int width, int height, double margin = 3.0,
+                               SceneContent content = SceneContent::SCENE);
 
 // How far each channel read with `bits` may lie from the scene's colour:
 // one step of the channel, as the colour was stored, and 2 for the
 // roundings on the way (the expected colour's own and the reader's).
-harness::Rgb tolerance(const harness::Rgb& bits);
+Rgb tolerance(const Rgb& bits);
 
 // The probes the image gets wrong, each described; empty when all hold
 // within the tolerance of the image's channel bits.
-std::vector<std::string> mismatches(const harness::Image& image, Content content = Content::SCENE);
+std::vector<std::string> sceneMismatches(const Image& image,
+                                         SceneContent content = SceneContent::SCENE);
 
 // The probes that `window`'s pixels get wrong for a `width` by `height`
 // frame showing `content`, within the tolerance of the window's channel
 // bits, reading only the probes' pixels rather than the whole frame: the
 // cheap look a poll takes. Pixels that cannot be read count as wrong.
 std::vector<std::string> probeMismatches(Display* display, Window window, int width, int height,
-                                         Content content = Content::SCENE);
+                                         SceneContent content = SceneContent::SCENE);
 
 // What the screen shows of `window` against the scene at its current size:
 // the probes it gets wrong, or why it could not be read. Empty when right.
-std::vector<std::string> checkOnScreen(Display* display, Window window);
+std::vector<std::string> checkSceneOnScreen(Display* display, Window window);
 
 // The first settled frame of `window` once it is full screen on a `width`
 // by `height` screen: the first one whose pixels show `content` at that
 // size. Empty if none comes within `timeout`.
-std::optional<harness::Image> waitForSettledFrame(Display* display, Window window, int width,
-                                                  int height, harness::milliseconds timeout,
-                                                  Content content = Content::SCENE);
+std::optional<Image> waitForSettledFrame(Display* display, Window window, int width, int height,
+                                         milliseconds timeout,
+                                         SceneContent content = SceneContent::SCENE);
 
 // Where an eye-space point at the shapes' depth lands in the window.
 struct Pixel {
@@ -78,8 +79,8 @@ struct Pixel {
 };
 Pixel project(double eyeX, double eyeY, int width, int height);
 
-std::string toString(const harness::Rgb& c);
+std::string toString(const Rgb& c);
 
-}  // namespace scene
+}  // namespace harness
 
 #endif

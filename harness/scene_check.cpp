@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    auto wrong = scene::mismatches(*image);
+    auto wrong = harness::sceneMismatches(*image);
     if (wrong.empty()) {
       std::printf("%s: %s, shows the scene\n", path.c_str(), size.c_str());
       continue;

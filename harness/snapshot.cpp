@@ -32,7 +32,7 @@ int run(int width, int height, const std::string& png, const std::vector<std::st
 
   Window window = harness::waitForWindow(d, child, milliseconds(20000));
   if (window == 0) return fail("the program opened no window");
-  auto image = scene::waitForSettledFrame(d, window, width, height, milliseconds(20000));
+  auto image = harness::waitForSettledFrame(d, window, width, height, milliseconds(20000));
   if (!image) return fail("no full-screen frame showed the scene");
   if (!harness::writePng(png, *image)) return fail("cannot write " + png);
   std::printf("screenshot: %s\n", png.c_str());

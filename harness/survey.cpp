@@ -86,7 +86,7 @@ std::string settled(Display* d, Window w) {
 }
 
 int run(const std::string& manager, const std::vector<std::string>& program) {
-  const std::string title = scene::expectedTitle();
+  const std::string title = harness::expectedTitle();
   harness::VirtualDesktop screen(WIDTH, HEIGHT, manager);
   bool pointerFocus = harness::windowManager(manager).pointerFocus;
   Display* d = screen.display();

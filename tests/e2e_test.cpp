@@ -63,11 +63,11 @@ TEST_F(DemoTest, KeepsDrawingFramesWithoutAnyInput) {
 // nor for the triangle alone.
 TEST_F(DemoTest, TheSettledFrameIsTheOneThatShowsTheScene) {
   ASSERT_NO_FATAL_FAILURE(start(800, 600));
-  auto image = scene::waitForSettledFrame(d, window, 800, 600, DEADLINE);
+  auto image = harness::waitForSettledFrame(d, window, 800, 600, DEADLINE);
   ASSERT_TRUE(image.has_value()) << geometry();
-  EXPECT_EQ(std::vector<std::string>{}, scene::mismatches(*image));
-  for (auto content : {scene::Content::NOTHING, scene::Content::TRIANGLE}) {
-    EXPECT_FALSE(scene::waitForSettledFrame(d, window, 800, 600, milliseconds(1500), content))
+  EXPECT_EQ(std::vector<std::string>{}, harness::sceneMismatches(*image));
+  for (auto content : {harness::SceneContent::NOTHING, harness::SceneContent::TRIANGLE}) {
+    EXPECT_FALSE(harness::waitForSettledFrame(d, window, 800, 600, milliseconds(1500), content))
         << "a frame of the scene passed for content " << static_cast<int>(content);
   }
 }
@@ -268,7 +268,7 @@ TEST(SnapshotTest, SavesTheSettledSceneAndEndsTheProgramWithEscape) {
     ASSERT_TRUE(image.has_value()) << "no PNG at " << png;
     EXPECT_EQ(1024, image->width);
     EXPECT_EQ(768, image->height);
-    EXPECT_EQ(std::vector<std::string>{}, scene::mismatches(*image));
+    EXPECT_EQ(std::vector<std::string>{}, harness::sceneMismatches(*image));
   }
 }
 
@@ -284,7 +284,7 @@ TEST(SnapshotTest, TakesTheScreenSizeItIsGiven) {
   ASSERT_TRUE(image.has_value()) << "no PNG at " << png;
   EXPECT_EQ(640, image->width);
   EXPECT_EQ(480, image->height);
-  EXPECT_EQ(std::vector<std::string>{}, scene::mismatches(*image));
+  EXPECT_EQ(std::vector<std::string>{}, harness::sceneMismatches(*image));
 }
 
 }  // namespace

@@ -173,11 +173,11 @@ TEST(HarnessTest, PixelsReadPointByPointAreThoseOfTheWholeWindow) {
       continue;
     }
     ASSERT_TRUE(colours[i].has_value()) << where;
-    EXPECT_EQ(scene::toString(image->at(p.x, p.y)), scene::toString(*colours[i])) << where;
+    EXPECT_EQ(harness::toString(image->at(p.x, p.y)), harness::toString(*colours[i])) << where;
   }
-  EXPECT_EQ("(255, 0, 0)", scene::toString(*colours[0]));
-  EXPECT_EQ("(128, 128, 255)", scene::toString(*colours[3]));
-  EXPECT_EQ("(0, 0, 0)", scene::toString(*colours[5]));
+  EXPECT_EQ("(255, 0, 0)", harness::toString(*colours[0]));
+  EXPECT_EQ("(128, 128, 255)", harness::toString(*colours[3]));
+  EXPECT_EQ("(0, 0, 0)", harness::toString(*colours[5]));
 
   XDestroyWindow(d, w);
   XSync(d, False);

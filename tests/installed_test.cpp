@@ -62,7 +62,7 @@ TEST(DesktopEntryTest, StartsTheProgramWhoseWindowHasItsClass) {
   harness::Process launcher({"gio", "launch", desktopEntry()}, screen.environment({}),
                             {files.file("out"), files.file("err")});
   auto window = harness::waitForWindow(
-      d, scene::expectedTitle(), [] { return true; }, DEADLINE);
+      d, harness::expectedTitle(), [] { return true; }, DEADLINE);
   ASSERT_TRUE(window.has_value()) << "no window; gio said: "
                                   << harness::readFile(files.file("err"));
   ASSERT_TRUE(

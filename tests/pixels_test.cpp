@@ -57,16 +57,16 @@ TEST_P(PixelReaderTest, ReadsTheWindowsVisualAsRgb) {
                                  milliseconds(5000)));
   ASSERT_EQ(64, image->width);
   ASSERT_EQ(48, image->height);
-  EXPECT_EQ(scene::toString(c.bits), scene::toString(image->bits)) << "channel bits";
-  EXPECT_EQ(scene::toString(c.rgb), scene::toString(image->at(0, 0)));
-  EXPECT_EQ(scene::toString(c.rgb), scene::toString(image->at(63, 47)));
+  EXPECT_EQ(harness::toString(c.bits), harness::toString(image->bits)) << "channel bits";
+  EXPECT_EQ(harness::toString(c.rgb), harness::toString(image->at(0, 0)));
+  EXPECT_EQ(harness::toString(c.rgb), harness::toString(image->at(63, 47)));
   // The poll's reader, a few pixels at a time, reads them alike.
   Rgb bits;
   auto colours = harness::pixelsAt(d, w, {{0, 0}, {63, 47}}, &bits);
-  EXPECT_EQ(scene::toString(c.bits), scene::toString(bits)) << "channel bits, a few pixels";
+  EXPECT_EQ(harness::toString(c.bits), harness::toString(bits)) << "channel bits, a few pixels";
   for (const auto& colour : colours) {
     ASSERT_TRUE(colour.has_value());
-    EXPECT_EQ(scene::toString(c.rgb), scene::toString(*colour));
+    EXPECT_EQ(harness::toString(c.rgb), harness::toString(*colour));
   }
   XCloseDisplay(d);
 }
@@ -110,12 +110,12 @@ TEST_P(SceneToleranceTest, JudgesTheSquareByItsChannelsSteps) {
   image.pixels.assign(400 * 300, 0);
   image.bits = c.bits;
   auto pack = [](Rgb v) { return static_cast<std::uint32_t>((v.r << 16) | (v.g << 8) | v.b); };
-  for (const auto& p : scene::probes(400, 300)) {
-    bool lightBlue = scene::toString(p.expected) == scene::toString(scene::LIGHT_BLUE);
+  for (const auto& p : harness::sceneProbes(400, 300)) {
+    bool lightBlue = harness::toString(p.expected) == harness::toString(harness::LIGHT_BLUE);
     image.pixels[static_cast<size_t>(p.y) * 400 + static_cast<size_t>(p.x)] =
         pack(lightBlue ? c.square : p.expected);
   }
-  auto wrong = scene::mismatches(image);
+  auto wrong = harness::sceneMismatches(image);
   if (c.right) {
     EXPECT_EQ(std::vector<std::string>{}, wrong);
   } else {

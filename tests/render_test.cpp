@@ -164,7 +164,7 @@ TEST_P(FrameTest, ShapesAreWhereTheProjectionPutsThem) {
   std::vector<std::string> wrong;
   bool right = pumpUntil([&] {
     drawScene();
-    wrong = scene::checkOnScreen(screen->display(), window);
+    wrong = harness::checkSceneOnScreen(screen->display(), window);
     return wrong.empty();
   });
   EXPECT_TRUE(right) << width << "x" << height << ": " << ::testing::PrintToString(wrong);

@@ -171,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, CoreTest, ::testing::ValuesIn(coreCases({wine(
 TEST_F(DemoTest, TheWindowShowsTheProgramsIcon) {
   platform = wine();
   ASSERT_NO_FATAL_FAILURE(start(1024, 768));
-  harness::waitUntil([&] { return icon::windowMismatches(d, window).empty(); }, DEADLINE);
-  EXPECT_EQ(std::vector<std::string>{}, icon::windowMismatches(d, window));
+  harness::waitUntil([&] { return harness::windowIconMismatches(d, window).empty(); }, DEADLINE);
+  EXPECT_EQ(std::vector<std::string>{}, harness::windowIconMismatches(d, window));
 }
 
 // --- The console -------------------------------------------------------------

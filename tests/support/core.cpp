@@ -61,7 +61,7 @@ TEST_P(CoreTest, EachStepEndsAsAPersonExpects) {
   const CoreCase& c = std::get<1>(GetParam());
   const Expectations& expect = platform.expect;
   ASSERT_NO_FATAL_FAILURE(start(c.width, c.height));
-  EXPECT_EQ(scene::expectedTitle(), harness::windowTitle(d, window));
+  EXPECT_EQ(harness::expectedTitle(), harness::windowTitle(d, window));
   ASSERT_NO_FATAL_FAILURE(expectLook(expect.start, context(std::nullopt)));
   expectScene();
   bool full = true;  // the mode the program was last asked for

@@ -27,7 +27,7 @@ void DemoTest::start(int width, int height, std::vector<std::string> args, milli
   harness::Streams streams{files.file("out"), files.file("err")};
   demo =
       std::make_unique<harness::Process>(args, screen->environment(platform.launch.env), streams);
-  const std::string title = scene::expectedTitle();
+  const std::string title = harness::expectedTitle();
   auto found = harness::waitForWindow(
       d, title, [&] { return demo->running(); }, scaled(patience));
   ASSERT_TRUE(found || !demo->running())
@@ -108,7 +108,7 @@ void DemoTest::expectScene(milliseconds patience) {
   std::vector<std::string> wrong;
   bool right = harness::waitUntil(
       [&] {
-        wrong = scene::checkOnScreen(d, window);
+        wrong = harness::checkSceneOnScreen(d, window);
         return wrong.empty();
       },
       scaled(patience));

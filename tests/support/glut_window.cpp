@@ -48,7 +48,7 @@ void GlutWindowTest::open(int screenWidth, int screenHeight, Kind kind) {
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
   // Wholly on screen, where the X server can read it back.
   glutInitWindowPosition(0, 0);
-  const std::string title = scene::expectedTitle();
+  const std::string title = harness::expectedTitle();
   if (program) {
     openWindow(args[0].c_str());
     glutWindow = glutGetWindow();

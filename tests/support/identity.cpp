@@ -55,7 +55,8 @@ TEST_P(IdentityTest, NamesTheWindowAndGivesItsIconProcessAndMachine) {
   const unsigned long pid = static_cast<unsigned long>(demo->pid());
   harness::waitUntil(
       [&] {
-        return harness::windowClass(d, window) && icon::windowMismatches(d, window).empty() &&
+        return harness::windowClass(d, window) &&
+               harness::windowIconMismatches(d, window).empty() &&
                harness::windowPid(d, window) == pid && !harness::clientMachine(d, window).empty();
       },
       DEADLINE);
@@ -65,7 +66,7 @@ TEST_P(IdentityTest, NamesTheWindowAndGivesItsIconProcessAndMachine) {
   EXPECT_EQ(c.instance, names->instance);
   EXPECT_EQ(expectedClass(), names->className);
 
-  EXPECT_EQ(std::vector<std::string>{}, icon::windowMismatches(d, window));
+  EXPECT_EQ(std::vector<std::string>{}, harness::windowIconMismatches(d, window));
   std::set<int> sizes;
   for (const auto& one : harness::windowIcons(d, window)) sizes.insert(one.width);
   EXPECT_TRUE(sizes.count(16) == 1 && sizes.count(128) == 1 && sizes.size() >= 3)
