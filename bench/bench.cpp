@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     bool hasValue = i + 1 < argc;
     if (arg == "--size" && hasValue) {
-      if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return usage();
+      if (!harness::parseSize(argv[++i], width, height)) return usage();
     } else if (arg == "--pairs" && hasValue) {
       pairs = std::atoi(argv[++i]);
     } else if (arg == "--seconds" && hasValue) {

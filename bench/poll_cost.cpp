@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--size" && i + 1 < argc) {
-      if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) width = 0;
+      if (!harness::parseSize(argv[++i], width, height)) width = 0;
     } else if (arg == "--polls" && i + 1 < argc) {
       polls = std::atoi(argv[++i]);
     } else {

@@ -1,5 +1,5 @@
 // What the harness's commands (shapes-snapshot, shapes-scene-check,
-// shapes-hold-desktop) share of their command lines.
+// shapes-icon-check, shapes-hold-desktop) share of their command lines.
 #ifndef SHAPES_HARNESS_COMMAND_H
 #define SHAPES_HARNESS_COMMAND_H
 
@@ -8,9 +8,16 @@
 
 namespace harness {
 
-// Takes a leading "--size WxH" off `args` into `width` and `height`; false,
-// with all three left as they were, when its value is not a positive size.
-bool takeSizeOption(std::vector<std::string>& args, int& width, int& height);
+// Reads "WxH" into `width` and `height`: decimal digits alone on each side
+// (no sign, space or trailing text), both positive and within int. False,
+// with both left as they were, for anything else.
+bool parseSize(const std::string& text, int& width, int& height);
+
+// Takes a leading "--size WxH" off `args` into `width` and `height` and
+// returns an empty string, as it does when `args` does not start with
+// --size. When --size has no value or one that parseSize refuses, returns
+// why in one line, with all three left as they were.
+std::string takeSizeOption(std::vector<std::string>& args, int& width, int& height);
 
 }  // namespace harness
 

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   int width = 1024;
   int height = 768;
-  if (!harness::takeSizeOption(args, width, height)) return fail("--size wants WIDTHxHEIGHT");
+  if (auto wrong = harness::takeSizeOption(args, width, height); !wrong.empty()) return fail(wrong);
   if (args.size() > 1) return fail("usage: shapes-hold-desktop [--size WxH] [MANAGER]");
   try {
     harness::VirtualDesktop screen(width, height, args.empty() ? "openbox" : args[0]);

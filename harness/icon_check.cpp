@@ -1,36 +1,30 @@
 // Checks pictures against the program's icon: the same check the tests
 // make of a window's icon, for the icon files made for Linux and the web.
 //
-//   shapes-icon-check [--size N] PNG...
+//   shapes-icon-check [--size WxH] PNG...
 //
 // Prints, for each file, that it is the icon or the probes it gets wrong
 // (its alpha dropped, as readPng reads it). Exits with 0 when every file is
-// the icon (N pixels square, if given), 1 when one is not, 2 when a file
+// the icon (WxH, if given), 1 when one is not, 2 when a file
 // cannot be read or the usage is wrong.
-#include <charconv>
 #include <cstdio>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "harness/command.h"
 #include "harness/icon.h"
 #include "harness/pixels.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  int size = 0;
-  if (args.size() >= 2 && args[0] == "--size") {
-    // Decimal digits and nothing else, as --size WxH takes them.
-    const char* end = args[1].data() + args[1].size();
-    auto [after, wrong] = std::from_chars(args[1].data(), end, size);
-    if (wrong != std::errc{} || after != end || size <= 0) {
-      std::fprintf(stderr, "shapes-icon-check: --size wants a number of pixels\n");
-      return 2;
-    }
-    args.erase(args.begin(), args.begin() + 2);
+  int width = 0;
+  int height = 0;
+  if (auto wrong = harness::takeSizeOption(args, width, height); !wrong.empty()) {
+    std::fprintf(stderr, "shapes-icon-check: %s\n", wrong.c_str());
+    return 2;
   }
   if (args.empty()) {
-    std::fprintf(stderr, "usage: shapes-icon-check [--size N] PNG...\n");
+    std::fprintf(stderr, "usage: shapes-icon-check [--size WxH] PNG...\n");
     return 2;
   }
   int status = 0;
@@ -41,9 +35,9 @@ int main(int argc, char** argv) {
       return 2;
     }
     std::vector<std::string> wrong;
-    if (size > 0 && (image->width != size || image->height != size)) {
+    if (width > 0 && (image->width != width || image->height != height)) {
       wrong.push_back(std::to_string(image->width) + "x" + std::to_string(image->height) +
-                      ", expected " + std::to_string(size) + "x" + std::to_string(size));
+                      ", expected " + std::to_string(width) + "x" + std::to_string(height));
     } else {
       wrong = harness::iconMismatches(*image);
     }

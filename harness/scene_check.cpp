@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   int width = 0;
   int height = 0;
-  if (!harness::takeSizeOption(args, width, height)) {
-    std::fprintf(stderr, "shapes-scene-check: --size wants WIDTHxHEIGHT\n");
+  if (auto wrong = harness::takeSizeOption(args, width, height); !wrong.empty()) {
+    std::fprintf(stderr, "shapes-scene-check: %s\n", wrong.c_str());
     return 2;
   }
   if (args.empty()) {

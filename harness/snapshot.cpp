@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   int width = 1024;
   int height = 768;
-  if (!harness::takeSizeOption(args, width, height)) return fail("--size wants WIDTHxHEIGHT");
+  if (auto wrong = harness::takeSizeOption(args, width, height); !wrong.empty()) return fail(wrong);
   if (args.size() < 2) return fail("usage: shapes-snapshot [--size WxH] PNG PROGRAM [ARGUMENT...]");
   try {
     return run(width, height, args[0], std::vector<std::string>(args.begin() + 1, args.end()));

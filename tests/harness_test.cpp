@@ -185,34 +185,93 @@ TEST(HarnessTest, PixelsReadPointByPointAreThoseOfTheWholeWindow) {
 }
 
 // The commands' --size: taken off the front when it is a positive size,
-// refused otherwise with everything left as it was.
+// refused otherwise, in one line, with everything left as it was.
 TEST(HarnessTest, SizeOptionIsTakenOnlyWhenItIsASize) {
+  const std::string noValue = "--size needs a value, WIDTHxHEIGHT";
+  auto notASize = [](const std::string& value) {
+    return "--size wants WIDTHxHEIGHT in positive whole pixels, not '" + value + "'";
+  };
   struct Case {
     std::vector<std::string> args;
-    bool taken;
+    std::string refusal;  // empty when taken
     std::vector<std::string> left;
     int width, height;
   };
-  for (const Case& c : std::vector<Case>{
-           {{"--size", "640x480", "a.png"}, true, {"a.png"}, 640, 480},
-           {{"a.png"}, true, {"a.png"}, 7, 9},
-           {{}, true, {}, 7, 9},
-           {{"--size", "0x480"}, false, {"--size", "0x480"}, 7, 9},
-           {{"--size", "640x-1"}, false, {"--size", "640x-1"}, 7, 9},
-           {{"--size", "big"}, false, {"--size", "big"}, 7, 9},
-           {{"--size", "640x480junk"}, false, {"--size", "640x480junk"}, 7, 9},
-           {{"--size", " 640x480"}, false, {"--size", " 640x480"}, 7, 9},
-           {{"--size", "640x+480"}, false, {"--size", "640x+480"}, 7, 9},
-           {{"--size", "99999999999x480"}, false, {"--size", "99999999999x480"}, 7, 9},
-           {{"--size"}, false, {"--size"}, 7, 9},
-       }) {
+  std::vector<Case> cases{
+      {{"--size", "640x480", "a.png"}, "", {"a.png"}, 640, 480},
+      {{"--size", "1x1"}, "", {}, 1, 1},
+      {{"--size", "007x08"}, "", {}, 7, 8},
+      {{"a.png"}, "", {"a.png"}, 7, 9},
+      {{"a.png", "--size", "640x480"}, "", {"a.png", "--size", "640x480"}, 7, 9},
+      {{}, "", {}, 7, 9},
+      {{"--size"}, noValue, {"--size"}, 7, 9},
+  };
+  for (const std::string bad : {"0x480",
+                                "640x0",
+                                "640x-1",
+                                "-640x480",
+                                "big",
+                                "640",
+                                "16",
+                                "x480",
+                                "640x",
+                                "x",
+                                "",
+                                "640x480junk",
+                                "640x480x2",
+                                " 640x480",
+                                "640 x480",
+                                "640x 480",
+                                "640x+480",
+                                "+640x480",
+                                "640X480",
+                                "640.0x480",
+                                "99999999999x480",
+                                "640x2147483648"}) {
+    cases.push_back({{"--size", bad}, notASize(bad), {"--size", bad}, 7, 9});
+  }
+  for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
     int width = 7, height = 9;
-    EXPECT_EQ(harness::takeSizeOption(args, width, height), c.taken)
+    EXPECT_EQ(harness::takeSizeOption(args, width, height), c.refusal)
         << ::testing::PrintToString(c.args);
     EXPECT_EQ(args, c.left) << ::testing::PrintToString(c.args);
     EXPECT_EQ(width, c.width) << ::testing::PrintToString(c.args);
     EXPECT_EQ(height, c.height) << ::testing::PrintToString(c.args);
+  }
+}
+
+// Each command refuses a --size with no value or a wrong one with its own
+// name and that one line, and its usage's exit status, before it reads a
+// file or starts a desktop.
+TEST(HarnessTest, CommandsRefuseAWrongSizeInOneLine) {
+  struct Command {
+    std::string path;
+    int status;
+  };
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string why;
+  };
+  for (const Command& c : std::vector<Command>{{SHAPES_SNAPSHOT, 1},
+                                               {SHAPES_HOLD_DESKTOP, 1},
+                                               {SHAPES_SCENE_CHECK, 2},
+                                               {SHAPES_ICON_CHECK, 2}}) {
+    const std::string name = c.path.substr(c.path.rfind('/') + 1);
+    for (const Refusal& r : std::vector<Refusal>{
+             {{"--size"}, "--size needs a value, WIDTHxHEIGHT"},
+             {{"--size", "16", "a.png", "b"},
+              "--size wants WIDTHxHEIGHT in positive whole pixels, not '16'"},
+         }) {
+      harness::TempDir files;
+      std::vector<std::string> argv{c.path};
+      argv.insert(argv.end(), r.args.begin(), r.args.end());
+      harness::Process child(argv, {}, {"/dev/null", files.file("err")});
+      auto status = child.wait(milliseconds(20000));
+      ASSERT_TRUE(status) << name << " still runs";
+      EXPECT_EQ(harness::describeStatus(*status), "exit " + std::to_string(c.status)) << name;
+      EXPECT_EQ(harness::readFile(files.file("err")), name + ": " + r.why + "\n");
+    }
   }
 }
 

@@ -177,7 +177,7 @@ case "$1" in
       fail "StartupWMClass is not '$SHAPES_EXPECTED_WM_CLASS', the window's class"
     [ "$(sed -n 's/^Icon=//p' "$entry")" = shapes-demo ] || fail "the entry's Icon is not shapes-demo"
     for size in $ICON_SIZES; do
-      "$3" --size "$size" "$share/icons/hicolor/${size}x$size/apps/shapes-demo.png" ||
+      "$3" --size "${size}x$size" "$share/icons/hicolor/${size}x$size/apps/shapes-demo.png" ||
         fail "the ${size}x$size icon is not the program's"
     done
     ;;

@@ -61,7 +61,7 @@ test('its icons, 192 and 512 pixels among them, load and are the icon', async ()
     assert.equal(type, icon.type, `${icon.src} is served as ${type}`);
     const file = join(work, `icon-${icon.sizes}.png`);
     await writeFile(file, body);
-    const check = await run(process.env.SHAPES_ICON_CHECK, ['--size', icon.sizes.split('x')[0], file])
+    const check = await run(process.env.SHAPES_ICON_CHECK, ['--size', icon.sizes, file])
       .then(({ stdout }) => ({ code: 0, stdout }), ({ code, stdout }) => ({ code, stdout }));
     assert.equal(check.code, 0, `${icon.src}: ${check.stdout}`);
   }
