@@ -1,6 +1,7 @@
 #include "harness/command.h"
 
 #include <charconv>
+#include <cstdio>
 #include <system_error>
 
 namespace harness {
@@ -27,6 +28,35 @@ std::string takeSizeOption(std::vector<std::string>& args, int& width, int& heig
   }
   args.erase(args.begin(), args.begin() + 2);
   return "";
+}
+
+int checkPictures(const std::string& command, const std::vector<std::string>& paths, int width,
+                  int height, const std::string& what,
+                  const std::function<std::vector<std::string>(const Image&)>& mismatches) {
+  int status = 0;
+  for (const auto& path : paths) {
+    auto image = readPng(path);
+    if (!image) {
+      std::fprintf(stderr, "%s: cannot read %s\n", command.c_str(), path.c_str());
+      return 2;
+    }
+    const std::string size = std::to_string(image->width) + "x" + std::to_string(image->height);
+    if (width != 0 && (image->width != width || image->height != height)) {
+      std::printf("%s: %s, expected %dx%d\n", path.c_str(), size.c_str(), width, height);
+      status = 1;
+      continue;
+    }
+    const auto wrong = mismatches(*image);
+    if (wrong.empty()) {
+      std::printf("%s: %s, shows %s\n", path.c_str(), size.c_str(), what.c_str());
+      continue;
+    }
+    status = 1;
+    std::printf("%s: %s, not %s, %zu wrong\n", path.c_str(), size.c_str(), what.c_str(),
+                wrong.size());
+    for (const auto& w : wrong) std::printf("  %s\n", w.c_str());
+  }
+  return status;
 }
 
 }  // namespace harness

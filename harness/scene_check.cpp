@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "harness/command.h"
-#include "harness/pixels.h"
 #include "harness/scene.h"
 
 int main(int argc, char** argv) {
@@ -27,27 +26,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: shapes-scene-check [--size WxH] PNG...\n");
     return 2;
   }
-  int status = 0;
-  for (const auto& path : args) {
-    auto image = harness::readPng(path);
-    if (!image) {
-      std::fprintf(stderr, "shapes-scene-check: cannot read %s\n", path.c_str());
-      return 2;
-    }
-    std::string size = std::to_string(image->width) + "x" + std::to_string(image->height);
-    if (width > 0 && (image->width != width || image->height != height)) {
-      std::printf("%s: %s, expected %dx%d\n", path.c_str(), size.c_str(), width, height);
-      status = 1;
-      continue;
-    }
-    auto wrong = harness::sceneMismatches(*image);
-    if (wrong.empty()) {
-      std::printf("%s: %s, shows the scene\n", path.c_str(), size.c_str());
-      continue;
-    }
-    status = 1;
-    std::printf("%s: %s, %zu probes wrong\n", path.c_str(), size.c_str(), wrong.size());
-    for (const auto& w : wrong) std::printf("  %s\n", w.c_str());
-  }
-  return status;
+  return harness::checkPictures(
+      "shapes-scene-check", args, width, height, "the scene",
+      [](const harness::Image& image) { return harness::sceneMismatches(image); });
 }

@@ -275,6 +275,67 @@ TEST(HarnessTest, CommandsRefuseAWrongSizeInOneLine) {
   }
 }
 
+// The picture checks, shapes-scene-check and shapes-icon-check, judge each
+// file in turn: a line for each, what is wrong under it, the status of the
+// worst, and an unreadable file ends the run.
+TEST(HarnessTest, PictureChecksJudgeEachFileInTurn) {
+  harness::TempDir files;
+  const std::string scene = files.file("scene.png"), black = files.file("black.png");
+  const std::string missing = files.file("missing.png");
+  harness::Image image{400, 300, std::vector<std::uint32_t>(400 * 300, 0), {8, 8, 8}};
+  ASSERT_TRUE(harness::writePng(black, image));
+  for (const auto& p : harness::sceneProbes(400, 300)) {
+    const auto& e = p.expected;
+    image.pixels[static_cast<size_t>(p.y) * 400 + static_cast<size_t>(p.x)] =
+        static_cast<std::uint32_t>(e.r << 16 | e.g << 8 | e.b);
+  }
+  ASSERT_TRUE(harness::writePng(scene, image));
+  std::string notTheScene;
+  const auto wrong = harness::sceneMismatches(*harness::readPng(black));
+  ASSERT_FALSE(wrong.empty());
+  for (const auto& w : wrong) notTheScene += "  " + w + "\n";
+  notTheScene = black + ": 400x300, not the scene, " + std::to_string(wrong.size()) + " wrong\n" +
+                notTheScene;
+
+  struct Case {
+    std::vector<std::string> argv;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::string sceneCheck = SHAPES_SCENE_CHECK, iconCheck = SHAPES_ICON_CHECK;
+  for (const Case& c : std::vector<Case>{
+           {{sceneCheck, scene}, 0, scene + ": 400x300, shows the scene\n", ""},
+           {{sceneCheck, "--size", "400x300", scene, black},
+            1,
+            scene + ": 400x300, shows the scene\n" + notTheScene,
+            ""},
+           {{sceneCheck, "--size", "640x480", scene},
+            1,
+            scene + ": 400x300, expected 640x480\n",
+            ""},
+           {{sceneCheck, scene, missing, black},
+            2,
+            scene + ": 400x300, shows the scene\n",
+            "shapes-scene-check: cannot read " + missing + "\n"},
+           {{iconCheck, black, scene},
+            1,
+            black + ": 400x300, not the icon, 1 wrong\n  400x300 is not square\n" + scene +
+                ": 400x300, not the icon, 1 wrong\n  400x300 is not square\n",
+            ""},
+           {{iconCheck, "--size", "16x16", black}, 1, black + ": 400x300, expected 16x16\n", ""},
+           {{iconCheck, missing}, 2, "", "shapes-icon-check: cannot read " + missing + "\n"},
+       }) {
+    const std::string what = ::testing::PrintToString(c.argv);
+    harness::Process child(c.argv, {}, {files.file("out"), files.file("err")});
+    auto status = child.wait(milliseconds(20000));
+    ASSERT_TRUE(status) << what << " still runs";
+    EXPECT_EQ(harness::describeStatus(*status), "exit " + std::to_string(c.status)) << what;
+    EXPECT_EQ(harness::readFile(files.file("out")), c.out) << what;
+    EXPECT_EQ(harness::readFile(files.file("err")), c.err) << what;
+  }
+}
+
 // The tests' reading of /proc (tests/support/processes.h): each process
 // once, by its pid, this one among them with its parent.
 TEST(HarnessTest, ProcessesAreEachListedOnceByTheirPid) {
