@@ -8,7 +8,7 @@
 #ifndef SHAPES_HARNESS_HARNESS_H
 #define SHAPES_HARNESS_HARNESS_H
 
-#include "harness/command.h"          // the harness's commands' shared options
+#include "harness/command.h"          // the commands' --size and their check of PNG files
 #include "harness/icon.h"             // what the program's icon looks like
 #include "harness/input.h"            // keys, moves, resizes, closing
 #include "harness/pixels.h"           // a window's pixels, frames, PNG files
