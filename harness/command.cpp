@@ -30,11 +30,21 @@ std::string takeSizeOption(std::vector<std::string>& args, int& width, int& heig
   return "";
 }
 
-int checkPictures(const std::string& command, const std::vector<std::string>& paths, int width,
-                  int height, const std::string& what,
+int checkPictures(const std::string& command, std::vector<std::string> args,
+                  const std::string& what,
                   const std::function<std::vector<std::string>(const Image&)>& mismatches) {
+  int width = 0;
+  int height = 0;
+  if (auto wrong = takeSizeOption(args, width, height); !wrong.empty()) {
+    std::fprintf(stderr, "%s: %s\n", command.c_str(), wrong.c_str());
+    return 2;
+  }
+  if (args.empty()) {
+    std::fprintf(stderr, "usage: %s [--size WxH] PNG...\n", command.c_str());
+    return 2;
+  }
   int status = 0;
-  for (const auto& path : paths) {
+  for (const auto& path : args) {
     auto image = readPng(path);
     if (!image) {
       std::fprintf(stderr, "%s: cannot read %s\n", command.c_str(), path.c_str());

@@ -1,6 +1,6 @@
 // What the harness's commands (shapes-snapshot, shapes-scene-check,
 // shapes-icon-check, shapes-hold-desktop) share: the --size option, and the
-// checks' loop over PNG files.
+// picture checks' command line and loop over PNG files.
 #ifndef SHAPES_HARNESS_COMMAND_H
 #define SHAPES_HARNESS_COMMAND_H
 
@@ -23,15 +23,16 @@ bool parseSize(const std::string& text, int& width, int& height);
 // why in one line, with all three left as they were.
 std::string takeSizeOption(std::vector<std::string>& args, int& width, int& height);
 
-// Judges each PNG file of `paths` as `command` (its name, for messages)
-// does, with `mismatches` giving what a picture gets wrong, each described.
-// Prints for each file "PATH: WxH, shows WHAT"; or, when `width` is not 0
-// and the file is not `width` by `height`, "PATH: WxH, expected WxH"; or
-// "PATH: WxH, not WHAT, N wrong" and what is wrong, a line each. Returns 0 when
-// every file shows `what`, 1 when one does not, and 2, after a line on
-// standard error, as soon as a file cannot be read.
-int checkPictures(const std::string& command, const std::vector<std::string>& paths, int width,
-                  int height, const std::string& what,
+// The picture checks' command line, "COMMAND [--size WxH] PNG...": judges
+// each PNG file of `args` as `command` (its name, for messages) does, with
+// `mismatches` giving what a picture gets wrong, each described. Prints for
+// each file "PATH: WxH, shows WHAT"; or, when --size is given and the file
+// is not that size, "PATH: WxH, expected WxH"; or "PATH: WxH, not WHAT, N
+// wrong" and what is wrong, a line each. Returns 0 when every file shows
+// `what`, 1 when one does not, and 2, after a line on standard error, when
+// the usage is wrong or as soon as a file cannot be read.
+int checkPictures(const std::string& command, std::vector<std::string> args,
+                  const std::string& what,
                   const std::function<std::vector<std::string>(const Image&)>& mismatches);
 
 }  // namespace harness

@@ -7,7 +7,6 @@
 // alpha dropped, as readPng reads it). Exits with 0 when every file is the
 // icon (WxH, if given), 1 when one is not, 2 when a file cannot be read or
 // the usage is wrong.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,18 +14,7 @@
 #include "harness/icon.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  int width = 0;
-  int height = 0;
-  if (auto wrong = harness::takeSizeOption(args, width, height); !wrong.empty()) {
-    std::fprintf(stderr, "shapes-icon-check: %s\n", wrong.c_str());
-    return 2;
-  }
-  if (args.empty()) {
-    std::fprintf(stderr, "usage: shapes-icon-check [--size WxH] PNG...\n");
-    return 2;
-  }
   return harness::checkPictures(
-      "shapes-icon-check", args, width, height, "the icon",
+      "shapes-icon-check", std::vector<std::string>(argv + 1, argv + argc), "the icon",
       [](const harness::Image& image) { return harness::iconMismatches(image); });
 }

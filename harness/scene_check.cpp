@@ -7,7 +7,6 @@
 // Prints, for each file, that it shows the scene or the probes it gets
 // wrong. Exits with 0 when every file shows the scene (at WxH, if given),
 // 1 when one does not, 2 when a file cannot be read or the usage is wrong.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,18 +14,7 @@
 #include "harness/scene.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  int width = 0;
-  int height = 0;
-  if (auto wrong = harness::takeSizeOption(args, width, height); !wrong.empty()) {
-    std::fprintf(stderr, "shapes-scene-check: %s\n", wrong.c_str());
-    return 2;
-  }
-  if (args.empty()) {
-    std::fprintf(stderr, "usage: shapes-scene-check [--size WxH] PNG...\n");
-    return 2;
-  }
   return harness::checkPictures(
-      "shapes-scene-check", args, width, height, "the scene",
+      "shapes-scene-check", std::vector<std::string>(argv + 1, argv + argc), "the scene",
       [](const harness::Image& image) { return harness::sceneMismatches(image); });
 }

@@ -277,7 +277,7 @@ TEST(HarnessTest, CommandsRefuseAWrongSizeInOneLine) {
 
 // The picture checks, shapes-scene-check and shapes-icon-check, judge each
 // file in turn: a line for each, what is wrong under it, the status of the
-// worst, and an unreadable file ends the run.
+// worst; an unreadable file ends the run, and no file is a usage error.
 TEST(HarnessTest, PictureChecksJudgeEachFileInTurn) {
   harness::TempDir files;
   const std::string scene = files.file("scene.png"), black = files.file("black.png");
@@ -325,6 +325,11 @@ TEST(HarnessTest, PictureChecksJudgeEachFileInTurn) {
             ""},
            {{iconCheck, "--size", "16x16", black}, 1, black + ": 400x300, expected 16x16\n", ""},
            {{iconCheck, missing}, 2, "", "shapes-icon-check: cannot read " + missing + "\n"},
+           {{iconCheck}, 2, "", "usage: shapes-icon-check [--size WxH] PNG...\n"},
+           {{sceneCheck, "--size", "8x8"},
+            2,
+            "",
+            "usage: shapes-scene-check [--size WxH] PNG...\n"},
        }) {
     const std::string what = ::testing::PrintToString(c.argv);
     harness::Process child(c.argv, {}, {files.file("out"), files.file("err")});
