@@ -241,6 +241,21 @@ TEST(HarnessTest, SizeOptionIsTakenOnlyWhenItIsASize) {
   }
 }
 
+// How a command ended ("exit 2", or "still running" after 20 s) and what
+// it printed.
+struct Ran {
+  std::string ending;
+  std::string out;
+  std::string err;
+};
+Ran runCommand(const std::vector<std::string>& argv) {
+  harness::TempDir files;
+  harness::Process child(argv, {}, {files.file("out"), files.file("err")});
+  auto status = child.wait(milliseconds(20000));
+  return {status ? harness::describeStatus(*status) : "still running",
+          harness::readFile(files.file("out")), harness::readFile(files.file("err"))};
+}
+
 // Each command refuses a --size with no value or a wrong one with its own
 // name and that one line, and its usage's exit status, before it reads a
 // file or starts a desktop.
@@ -263,14 +278,12 @@ TEST(HarnessTest, CommandsRefuseAWrongSizeInOneLine) {
              {{"--size", "16", "a.png", "b"},
               "--size wants WIDTHxHEIGHT in positive whole pixels, not '16'"},
          }) {
-      harness::TempDir files;
       std::vector<std::string> argv{c.path};
       argv.insert(argv.end(), r.args.begin(), r.args.end());
-      harness::Process child(argv, {}, {"/dev/null", files.file("err")});
-      auto status = child.wait(milliseconds(20000));
-      ASSERT_TRUE(status) << name << " still runs";
-      EXPECT_EQ(harness::describeStatus(*status), "exit " + std::to_string(c.status)) << name;
-      EXPECT_EQ(harness::readFile(files.file("err")), name + ": " + r.why + "\n");
+      const Ran ran = runCommand(argv);
+      EXPECT_EQ(ran.ending, "exit " + std::to_string(c.status)) << name;
+      EXPECT_EQ(ran.out, "") << name;
+      EXPECT_EQ(ran.err, name + ": " + r.why + "\n");
     }
   }
 }
@@ -332,12 +345,10 @@ TEST(HarnessTest, PictureChecksJudgeEachFileInTurn) {
             "usage: shapes-scene-check [--size WxH] PNG...\n"},
        }) {
     const std::string what = ::testing::PrintToString(c.argv);
-    harness::Process child(c.argv, {}, {files.file("out"), files.file("err")});
-    auto status = child.wait(milliseconds(20000));
-    ASSERT_TRUE(status) << what << " still runs";
-    EXPECT_EQ(harness::describeStatus(*status), "exit " + std::to_string(c.status)) << what;
-    EXPECT_EQ(harness::readFile(files.file("out")), c.out) << what;
-    EXPECT_EQ(harness::readFile(files.file("err")), c.err) << what;
+    const Ran ran = runCommand(c.argv);
+    EXPECT_EQ(ran.ending, "exit " + std::to_string(c.status)) << what;
+    EXPECT_EQ(ran.out, c.out) << what;
+    EXPECT_EQ(ran.err, c.err) << what;
   }
 }
 
