@@ -161,9 +161,9 @@ int main(int argc, char** argv) {
     if (arg == "--size" && hasValue) {
       if (!harness::parseSize(argv[++i], width, height)) return usage();
     } else if (arg == "--pairs" && hasValue) {
-      pairs = std::atoi(argv[++i]);
+      if (!harness::parseCount(argv[++i], pairs)) return usage();
     } else if (arg == "--seconds" && hasValue) {
-      seconds = std::atoi(argv[++i]);
+      if (!harness::parseCount(argv[++i], seconds)) return usage();
     } else {
       rest.push_back(arg);
     }

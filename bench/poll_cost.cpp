@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     if (arg == "--size" && i + 1 < argc) {
       if (!harness::parseSize(argv[++i], width, height)) width = 0;
     } else if (arg == "--polls" && i + 1 < argc) {
-      polls = std::atoi(argv[++i]);
+      if (!harness::parseCount(argv[++i], polls)) polls = 0;
     } else {
       rest.push_back(arg);
     }

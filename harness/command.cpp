@@ -20,6 +20,15 @@ bool parseSize(const std::string& text, int& width, int& height) {
   return true;
 }
 
+bool parseCount(const std::string& text, int& count) {
+  const char* end = text.data() + text.size();
+  int n = 0;
+  auto [after, wrong] = std::from_chars(text.data(), end, n);
+  if (text.empty() || wrong != std::errc{} || after != end || n <= 0) return false;
+  count = n;
+  return true;
+}
+
 std::string takeSizeOption(std::vector<std::string>& args, int& width, int& height) {
   if (args.empty() || args[0] != "--size") return "";
   if (args.size() < 2) return "--size needs a value, WIDTHxHEIGHT";

@@ -17,6 +17,10 @@ namespace harness {
 // with both left as they were, for anything else.
 bool parseSize(const std::string& text, int& width, int& height);
 
+// Reads a positive count into `count`: decimal digits alone, within int.
+// False, with `count` left as it was, for anything else.
+bool parseCount(const std::string& text, int& count);
+
 // Takes a leading "--size WxH" off `args` into `width` and `height` and
 // returns an empty string, as it does when `args` does not start with
 // --size. When --size has no value or one that parseSize refuses, returns

@@ -11,12 +11,14 @@
 #include "harness/command.h"          // the commands' --size and their check of PNG files
 #include "harness/icon.h"             // what the program's icon looks like
 #include "harness/input.h"            // keys, moves, resizes, closing
+#include "harness/keeper.h"           // the keeper that ends a child's whole tree
 #include "harness/pixels.h"           // a window's pixels, frames, PNG files
 #include "harness/process.h"          // child processes, deadlines, temporary files
 #include "harness/scene.h"            // what a correct frame shows, and the wait for it
 #include "harness/virtual_desktop.h"  // the virtual desktop: an X server and its window manager
 #include "harness/window_managers.h"  // the window managers and how each starts
 #include "harness/window_queries.h"   // titles, geometry, full-screen state, class, icons
+#include "harness/x11.h"              // Xlib helpers: atoms, properties, the window tree
 #include "harness/x_servers.h"        // the X servers and how each starts
 
 #endif

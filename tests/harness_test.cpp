@@ -241,6 +241,25 @@ TEST(HarnessTest, SizeOptionIsTakenOnlyWhenItIsASize) {
   }
 }
 
+// The benchmarks' counts (--pairs, --seconds, --polls): positive decimal
+// digits alone, refused otherwise with the count left as it was.
+TEST(HarnessTest, CountIsReadOnlyWhenItIsPositiveDigits) {
+  struct Case {
+    std::string text;
+    int count;  // 3 when refused
+  };
+  const Case cases[]{{"5", 5},     {"007", 7},  {"2147483647", 2147483647},
+                     {"0", 3},     {"-5", 3},   {"+5", 3},
+                     {"5junk", 3}, {" 5", 3},   {"5 ", 3},
+                     {"", 3},      {"five", 3}, {"2147483648", 3},
+                     {"5.0", 3}};
+  for (const Case& c : cases) {
+    int count = 3;
+    EXPECT_EQ(harness::parseCount(c.text, count), c.count != 3) << "'" << c.text << "'";
+    EXPECT_EQ(count, c.count) << "'" << c.text << "'";
+  }
+}
+
 // How a command ended ("exit 2", or "still running" after 20 s) and what
 // it printed.
 struct Ran {
