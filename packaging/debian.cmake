@@ -94,8 +94,8 @@ foreach(line IN LISTS changelog_lines)
     # Signed at the release's time (release.cmake), by which two releases
     # of one day are told apart.
     shapes_release("${line}" release)
-    string(APPEND debian_changelog
-           "shapes-demo (${release_VERSION}-${SHAPES_DEBIAN_REVISION}) unstable; urgency=medium\n\n")
+    string(APPEND debian_changelog "shapes-demo (${release_VERSION}-${SHAPES_DEBIAN_REVISION})"
+                                   " unstable; urgency=medium\n\n")
   elseif(in_release AND line MATCHES "^- (.*)")
     string(APPEND debian_changelog "  * ${CMAKE_MATCH_1}\n")
   elseif(in_release AND line MATCHES "^  (.*)")
