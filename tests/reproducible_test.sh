@@ -19,7 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 second_tree=clone
 if [ "$1" = --from-source-package ]; then
-  second_tree=source-package
+  second_tree="source-package"
   shift
 fi
 source=$1 name=$2 command=$3

@@ -4,7 +4,8 @@
 # In a copy of SOURCE's files as they are, whose build/ holds what its
 # publisher built there: the .deb and the .tar.gz (scripts/package, the
 # maintainer set, as a packager sets it), the source package, the Windows
-# zip, and a .deb of another maintainer. scripts/verify finds each the same
+# zip, a .deb of another maintainer and one made with none. scripts/verify,
+# run with a maintainer of its own in the environment, finds each the same
 # and leaves the copy's build/ as it was. A .deb whose first member was
 # packed at another time is found different, with diffoscope's account of
 # it; a file of a name the tree does not build is found different.
@@ -30,9 +31,12 @@ publish scripts/package --source
 publish scripts/windows
 SHAPES_PACKAGE_MAINTAINER="shapes-demo other tests <other-tests@example.org>" \
   publish scripts/package "$work/other-maintainer"
-published=(build/packages/* build/windows/*-win64.zip "$work"/other-maintainer/packages/*.deb)
-[ ${#published[@]} -eq 5 ] ||
-  fail "the builds made '${published[*]}', not a .deb, a .tar.gz, a source package, a zip and a .deb"
+(unset DEBFULLNAME NAME DEBEMAIL EMAIL SHAPES_PACKAGE_MAINTAINER
+  publish scripts/package "$work/no-maintainer")
+published=(build/packages/* build/windows/*-win64.zip "$work"/other-maintainer/packages/*.deb
+  "$work"/no-maintainer/packages/*.deb)
+[ ${#published[@]} -eq 6 ] || fail "the builds made '${published[*]}', not a .deb, a .tar.gz, a" \
+  "source package, a zip and two .debs"
 
 # The build folder's files and folders, their modes and times, and what
 # the files hold.
@@ -41,12 +45,13 @@ snapshot() {
     xargs -0 sha256sum)
 }
 before=$(snapshot)
-if ! out=$(scripts/verify "${published[@]}" 2>&1); then
+if ! out=$(DEBFULLNAME="Someone Else" DEBEMAIL=someone@example.org \
+  scripts/verify "${published[@]}" 2>&1); then
   echo "$out" >&2
   fail "scripts/verify finds the files this tree makes different"
 fi
 echo "$out"
-[ "$(grep -c '^same: ' <<<"$out")" = 5 ] || fail "not one 'same:' line for each published file"
+[ "$(grep -c '^same: ' <<<"$out")" = 6 ] || fail "not one 'same:' line for each published file"
 [ "$(snapshot)" = "$before" ] ||
   { diff <(echo "$before") <(snapshot) | head -n 20 >&2; fail "scripts/verify changed build/"; }
 
