@@ -81,8 +81,14 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR TGZ)
 # Neither version control, nor build trees, nor the browser tests' npm
-# modules go into the source package.
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build[^/]*/" "/node_modules/")
+# modules go into the source package: patterns of paths inside the tree,
+# which CPack matches against whole paths (a tree inside a folder named
+# build* is packed too). CPack writes them into its configuration as they
+# are, to be read again, so their backslashes are doubled.
+string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" tree_pattern "${PROJECT_SOURCE_DIR}")
+set(ignored "^${tree_pattern}/(.*/)?\\.git(/|$)" "^${tree_pattern}/(.*/)?build[^/]*/"
+            "^${tree_pattern}/(.*/)?node_modules/")
+string(REPLACE "\\" "\\\\" CPACK_SOURCE_IGNORE_FILES "${ignored}")
 
 # The same bytes from the same commit, whoever packs it, wherever, whenever.
 # Folders are 0755 whatever the umask (CPack installs into its staging tree
