@@ -1,7 +1,8 @@
 # The Debian package: shapes-demo_VERSION-REVISION_ARCH.deb, its
 # dependencies computed from the program's shared libraries, with the
 # machine-readable copyright file and the changelogs Debian asks for.
-# Included by packaging.cmake, where dpkg-shlibdeps and gzip are found.
+# Included by packaging.cmake, where dpkg-shlibdeps and gzip are found and
+# release.cmake is included.
 #
 # The maintainer is SHAPES_PACKAGE_MAINTAINER; without it, as Debian's own
 # tools take it, DEBFULLNAME (else NAME) and DEBEMAIL (else EMAIL) from the
@@ -83,38 +84,18 @@ set(debian_changelog "")
 set(in_release FALSE)
 macro(close_release)
   if(in_release)
-    string(APPEND debian_changelog "\n -- ${debian_signer}  ${release_date}\n\n")
+    string(APPEND debian_changelog "\n -- ${debian_signer}  ${release_RFC5322}\n\n")
   endif()
 endmacro()
 foreach(line IN LISTS changelog_lines)
   if(line MATCHES "${SHAPES_RELEASE_LINE}")
     close_release()
     set(in_release TRUE)
-    set(version ${CMAKE_MATCH_1})
-    # Two releases of one day are told apart by their time (UTC).
-    set(time "00:00")
-    if(CMAKE_MATCH_6)
-      set(time ${CMAKE_MATCH_6})
-    endif()
-    # The day of the week, for the RFC 5322 date (Sakamoto's method).
-    math(EXPR y "${CMAKE_MATCH_2}")
-    math(EXPR m "1${CMAKE_MATCH_3} - 100")
-    math(EXPR d "1${CMAKE_MATCH_4} - 100")
-    set(month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
-    math(EXPR i "${m} - 1")
-    list(GET month_offsets ${i} offset)
-    set(yy ${y})
-    if(m LESS 3)
-      math(EXPR yy "${y} - 1")
-    endif()
-    math(EXPR weekday "(${yy} + ${yy} / 4 - ${yy} / 100 + ${yy} / 400 + ${offset} + ${d}) % 7")
-    set(day_names Sun Mon Tue Wed Thu Fri Sat)
-    set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-    list(GET day_names ${weekday} day_name)
-    list(GET month_names ${i} month_name)
-    set(release_date "${day_name}, ${d} ${month_name} ${y} ${time}:00 +0000")
-    string(APPEND debian_changelog
-           "shapes-demo (${version}-${SHAPES_DEBIAN_REVISION}) unstable; urgency=medium\n\n")
+    # Signed at the release's time (release.cmake), by which two releases
+    # of one day are told apart.
+    shapes_release("${line}" release)
+    string(APPEND debian_changelog "shapes-demo (${release_VERSION}-${SHAPES_DEBIAN_REVISION})"
+                                   " unstable; urgency=medium\n\n")
   elseif(in_release AND line MATCHES "^- (.*)")
     string(APPEND debian_changelog "  * ${CMAKE_MATCH_1}\n")
   elseif(in_release AND line MATCHES "^  (.*)")

@@ -10,17 +10,12 @@
 # The .tar.gz and the zip hold Unspecified and licence; the Debian package
 # holds Unspecified and debian, whose copyright file carries the licence.
 
-# The newest release in CHANGELOG: its version must be the project's, and
-# its date dates the manual page and the Debian changelog. Its line's
-# pattern, SHAPES_RELEASE_LINE, comes with the build's one time.
-include(${CMAKE_CURRENT_LIST_DIR}/source-date.cmake)
-file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG shapes_releases REGEX "${SHAPES_RELEASE_LINE}")
-list(GET shapes_releases 0 shapes_newest)
-string(REGEX MATCH "${SHAPES_RELEASE_LINE}" shapes_newest "${shapes_newest}")
-set(shapes_newest_version ${CMAKE_MATCH_1})
-set(SHAPES_RELEASE_DATE ${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4})
-if(NOT shapes_newest_version STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "CHANGELOG's newest release is ${shapes_newest_version}, the project's "
+# CHANGELOG's newest release (release.cmake): its version must be the
+# project's, and its date, SHAPES_RELEASE_DATE, dates the manual page and
+# the metainfo.
+include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
+if(NOT SHAPES_RELEASE_VERSION STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "CHANGELOG's newest release is ${SHAPES_RELEASE_VERSION}, the project's "
                       "version ${PROJECT_VERSION}: add the release to CHANGELOG")
 endif()
 
@@ -86,8 +81,14 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR TGZ)
 # Neither version control, nor build trees, nor the browser tests' npm
-# modules go into the source package.
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build[^/]*/" "/node_modules/")
+# modules go into the source package: patterns of paths inside the tree,
+# which CPack matches against whole paths (a tree inside a folder named
+# build* is packed too). CPack writes them into its configuration as they
+# are, to be read again, so their backslashes are doubled.
+string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" tree_pattern "${PROJECT_SOURCE_DIR}")
+set(ignored "^${tree_pattern}/(.*/)?\\.git(/|$)" "^${tree_pattern}/(.*/)?build[^/]*/"
+            "^${tree_pattern}/(.*/)?node_modules/")
+string(REPLACE "\\" "\\\\" CPACK_SOURCE_IGNORE_FILES "${ignored}")
 
 # The same bytes from the same commit, whoever packs it, wherever, whenever.
 # Folders are 0755 whatever the umask (CPack installs into its staging tree
@@ -106,18 +107,21 @@ set(CPACK_SHAPES_ZIP "${SHAPES_ZIP}")
 set(CPACK_SHAPES_DD "${SHAPES_DD}")
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/normalise.cmake)
 
-# Which components each generator packs (see above), read by cpack for each;
-# the source package installs no project and is left as it is. Before that,
-# the one time of the build (source-date.cmake) where the environment gives
-# none: CPack stamps SOURCE_DATE_EPOCH on every member and leaves the time
-# out of gzip's headers, and otherwise takes the files' and the clock's.
+# Which components each generator packs (see above), read by cpack for each.
+# The source package installs no project: the tree is copied as it is, and
+# source-package.cmake writes into the copy the time this build uses. Before
+# that, the one time of the build (release.cmake) where the environment
+# gives none: CPack stamps SOURCE_DATE_EPOCH on every member and leaves the
+# time out of gzip's headers, and otherwise takes the files' and the
+# clock's.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackComponents.cmake)
 file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "
 if(\"\$ENV{SOURCE_DATE_EPOCH}\" STREQUAL \"\")
-  include(\"${CMAKE_CURRENT_LIST_DIR}/source-date.cmake\")
+  include(\"${CMAKE_CURRENT_LIST_DIR}/release.cmake\")
   set(ENV{SOURCE_DATE_EPOCH} \${SHAPES_SOURCE_DATE_EPOCH})
 endif()
 if(NOT CPACK_INSTALL_CMAKE_PROJECTS)
+  set(CPACK_PRE_BUILD_SCRIPTS \"${CMAKE_CURRENT_LIST_DIR}/source-package.cmake\")
 elseif(CPACK_GENERATOR STREQUAL \"DEB\")
   set(CPACK_INSTALL_CMAKE_PROJECTS
       \"${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/\"

@@ -172,9 +172,9 @@ ensure_packages() {
 # The one time that every build of a published output stamps on what it
 # makes, so that one commit gives the same bytes whoever builds it,
 # wherever, whenever (docs/packaging.md): SOURCE_DATE_EPOCH, exported as
-# packaging/source-date.cmake gives it.
+# packaging/release.cmake gives it.
 reproducible_build() {
-  SOURCE_DATE_EPOCH=$(cmake -P "$root/packaging/source-date.cmake")
+  SOURCE_DATE_EPOCH=$(cmake -P "$root/packaging/release.cmake")
   export SOURCE_DATE_EPOCH
 }
 

@@ -5,6 +5,7 @@
 #   package_test.sh unset SOURCE          a Debian package made with no maintainer set says so
 #   package_test.sh maintainer SOURCE     the maintainer taken from DEBFULLNAME/DEBEMAIL, NAME/EMAIL
 #   package_test.sh source SOURCE         the source package of a tree with build and npm trees
+#   package_test.sh spaced SOURCE VERSION scripts/package into a folder whose path has spaces
 #   package_test.sh build SOURCE DIR [ARCH]      scripts/package into DIR/packages
 #   package_test.sh metadata DIR VERSION [ARCH]  the Debian package's control fields
 #   package_test.sh lintian DIR VERSION [ARCH]   lintian -EvIL +pedantic finds nothing
@@ -230,21 +231,39 @@ EOF
     ;;
   source)
     # The source package of a tree that holds build trees and the browser
-    # tests' npm modules has neither, nor version control's files.
+    # tests' npm modules has neither, nor version control's files; it adds
+    # SOURCE_DATE_EPOCH, the time its build used. The tree sits in a folder
+    # whose name is a build tree's.
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
-    copy_source_tree "$2" "$work/src" || fail "cannot copy the source tree $2"
-    mkdir -p "$work/src/web/node_modules/some-module" "$work/src/build/release" \
-      "$work/src/build-clang" "$work/src/.git"
-    touch "$work/src/web/node_modules/some-module/index.js" "$work/src/build/release/CMakeCache.txt" \
-      "$work/src/build-clang/shapes-demo" "$work/src/.git/config"
-    (cd "$work/src" && cmake --preset release -B build/source >/dev/null) || fail "configure failed"
-    (cd "$work/src/build/source" && cpack --config CPackSourceConfig.cmake -B "$work/out" \
+    src="$work/build-area/src"
+    copy_source_tree "$2" "$src" || fail "cannot copy the source tree $2"
+    mkdir -p "$src/web/node_modules/some-module" "$src/build/release" "$src/build-clang" "$src/.git"
+    touch "$src/web/node_modules/some-module/index.js" "$src/build/release/CMakeCache.txt" \
+      "$src/build-clang/shapes-demo" "$src/.git/config"
+    (cd "$src" && cmake --preset release -B build/source >/dev/null) || fail "configure failed"
+    (cd "$src/build/source" && cpack --config CPackSourceConfig.cmake -B "$work/out" \
       >/dev/null) || fail "cpack failed to make the source package"
     files=$(tar -tzf "$work"/out/shapes-demo-*-Source.tar.gz | cut -d/ -f2- | grep -v '/$' | sort)
-    same_lines "$files" "$(cd "$work/src" && find . -path ./build -prune -o -path ./build-clang -prune \
-      -o -path ./.git -prune -o -path ./web/node_modules -prune -o -type f -print | cut -c3- | sort)" \
-      "files of the source package"
+    same_lines "$files" "$({ echo SOURCE_DATE_EPOCH; cd "$src" && find . -path ./build -prune \
+      -o -path ./build-clang -prune -o -path ./.git -prune -o -path ./web/node_modules -prune \
+      -o -type f -print | cut -c3-; } | sort)" "files of the source package"
+    recorded=$(tar -xzOf "$work"/out/shapes-demo-*-Source.tar.gz --wildcards '*/SOURCE_DATE_EPOCH')
+    used=$(cd "$src" && cmake -P packaging/release.cmake)
+    [ "$recorded" = "$used" ] || fail "the source package records $recorded, its build used $used"
+    ;;
+  spaced)
+    # Every package scripts/package makes arrives, and only they, where the
+    # folder's path has spaces in it.
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    dir="$work/a folder/with spaces"
+    out=$("$2/scripts/package" "$dir") || fail "scripts/package failed into '$dir'"
+    made=$(cd "$dir/packages" && ls | sort)
+    same_lines "$made" "$(printf '%s\n' "shapes-demo-$3-Linux.tar.gz" "shapes-demo_$3-1_$native.deb")" \
+      "packages in '$dir/packages'"
+    same_lines "$(sort <<<"$out")" "$(sed "s|^|$dir/packages/|" <<<"$made")" \
+      "the paths scripts/package prints"
     ;;
   build)
     SHAPES_PACKAGE_MAINTAINER="$TEST_MAINTAINER" "$2/scripts/package" --arch "${4:-$native}" "$3" \

@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
 # One published output built twice from one commit, as two builders far
 # apart would build it:
-#   reproducible_test.sh SOURCE NAME COMMAND OUTPUT...
-# SOURCE's HEAD is cloned twice, in full and shallow (depth 1), into folders
-# of different names. COMMAND (run by bash in each clone) builds the output:
-# the first time on the real clock with umask 022, TZ=UTC and LANG=C.UTF-8;
-# the second with the clock 400 days ahead (faketime) and umask 002, TZ=Asia/Tokyo and
+#   reproducible_test.sh [--from-source-package] SOURCE NAME COMMAND OUTPUT...
+# SOURCE's HEAD is cloned in full; the second builder's tree, in a folder of
+# another name, is a shallow clone (depth 1) or, with --from-source-package,
+# the full clone's source package (scripts/package --source) unpacked, with
+# no git. COMMAND (run by bash in each tree) builds the output: the first
+# time on the real clock with umask 022, TZ=UTC and LANG=C.UTF-8; the second
+# with the clock 400 days ahead (faketime) and umask 002, TZ=Asia/Tokyo and
 # LANG=C. Neither has SOURCE_DATE_EPOCH set. OUTPUT... are the files it
-# leaves, as globs relative to the clone.
-# Two checks: each output is the same bytes in both clones (where not,
+# leaves, as globs relative to the tree.
+# Two checks: each output is the same bytes in both trees (where not,
 # diffoscope says how they differ), and no file in it, unpacked, holds the
-# path of either clone (strings).
+# path of either tree (strings).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/check.sh"
 
+second_tree=clone
+if [ "$1" = --from-source-package ]; then
+  second_tree="source-package"
+  shift
+fi
 source=$1 name=$2 command=$3
 shift 3
 for tool in git faketime diffoscope strings; do
@@ -28,10 +35,21 @@ echo "building $name twice from $commit (the HEAD of $source; uncommitted change
 first="$work/first/shapes-demo"
 second="$work/second-build.d/src"
 git clone -q --no-local "$source" "$first"
-git clone -q --depth 1 "file://$source" "$second"
-for clone in "$first" "$second"; do
-  [ "$(git -C "$clone" rev-parse HEAD)" = "$commit" ] || fail "$clone is not at $commit"
-done
+[ "$(git -C "$first" rev-parse HEAD)" = "$commit" ] || fail "$first is not at $commit"
+if [ $second_tree = clone ]; then
+  git clone -q --depth 1 "file://$source" "$second"
+  [ "$(git -C "$second" rev-parse HEAD)" = "$commit" ] || fail "$second is not at $commit"
+else
+  # As its publisher makes it, beside the checkout; its build folder goes.
+  (cd "$first" && env -u SOURCE_DATE_EPOCH scripts/package --source "$work/source") \
+    >"$work/source.log" 2>&1 || { cat "$work/source.log" >&2; fail "no source package of $first"; }
+  tarballs=("$work"/source/packages/*-Source.tar.gz)
+  mkdir -p "$second"
+  tar -xzf "${tarballs[0]}" -C "$second" --strip-components=1
+  rm -rf "$work/source"
+  [ ! -e "$second/.git" ] || fail "the source package holds .git"
+  echo "the second tree is $(basename "${tarballs[0]}"), unpacked"
+fi
 
 # Builds in clone $1, logging to $2, with the rest as the environment's
 # settings and the command's prefix.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The one time of a build (packaging/source-date.cmake), as the scripts read
-# it (cmake -P), in each kind of tree:
+# The one time of a build (packaging/release.cmake), as the scripts read it
+# (cmake -P), in each kind of tree, and the module's reading of a release's
+# date:
 #   source_date_test.sh SOURCE
 # Each case is a copy of SOURCE's files without git, changed as the case
 # says, and the time it must give; the expected dates are read by GNU date,
@@ -13,7 +14,7 @@ source=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 git -C "$source" archive --format=tar HEAD packaging CHANGELOG | tar -x -C "$work"
-cp "$source/packaging/source-date.cmake" "$work/packaging/"
+cp "$source/packaging/release.cmake" "$work/packaging/"
 export GIT_AUTHOR_NAME=tests GIT_AUTHOR_EMAIL=tests@example.org
 export GIT_COMMITTER_NAME=tests GIT_COMMITTER_EMAIL=tests@example.org
 unset SOURCE_DATE_EPOCH
@@ -23,7 +24,7 @@ time_of() {
   rm -rf "$work/tree"
   mkdir "$work/tree"
   cp -r "$work/packaging" "$work/CHANGELOG" "$work/tree/"
-  (cd "$work/tree" && eval "$1" && cmake -P packaging/source-date.cmake)
+  (cd "$work/tree" && eval "$1" && cmake -P packaging/release.cmake)
 }
 # Makes the tree's newest release line $1.
 newest() {
@@ -36,6 +37,8 @@ cases=(
   "a release in January, before the leap day|newest '1.1 (2000-01-31 08:09)'|$(date -u -d '2000-01-31 08:09' +%s)"
   "SOURCE_DATE_EPOCH before everything|export SOURCE_DATE_EPOCH=123; git init -q && git add . && git commit -qm c|123"
   "a git checkout, its last commit|git init -q && git add . && GIT_COMMITTER_DATE='2030-05-06T07:08:09Z' git commit -qm c|$(date -u -d 2030-05-06T07:08:09Z +%s)"
+  "an unpacked source package, the time its build wrote|newest '1.1 (2026-12-22 22:30)'; echo 1798150715 >SOURCE_DATE_EPOCH|1798150715"
+  "a git checkout with that file, its last commit|echo 1798150715 >SOURCE_DATE_EPOCH; git init -q && git add . && GIT_COMMITTER_DATE='2030-05-06T07:08:09Z' git commit -qm c|$(date -u -d 2030-05-06T07:08:09Z +%s)"
   "a tree without git inside another's repository, CHANGELOG|newest '1.1 (2026-12-22 22:30)'; mkdir sub && mv packaging CHANGELOG sub/ && git init -q && git add . && GIT_COMMITTER_DATE='2030-05-06T07:08:09Z' git commit -qm c && cd sub|$(date -u -d '2026-12-22 22:30' +%s)"
 )
 for row in "${cases[@]}"; do
@@ -45,9 +48,49 @@ for row in "${cases[@]}"; do
   echo "$name: $actual"
 done
 
-# A SOURCE_DATE_EPOCH that is no time stops the build, saying so.
-if out=$(time_of "export SOURCE_DATE_EPOCH=yesterday" 2>&1); then
-  fail "SOURCE_DATE_EPOCH=yesterday gave $out"
+# A SOURCE_DATE_EPOCH, in the environment or the tree's file, that is no
+# time stops the build, saying so.
+refusals=(
+  "export SOURCE_DATE_EPOCH=yesterday|SOURCE_DATE_EPOCH is 'yesterday', not seconds since 1970"
+  "echo yesterday >SOURCE_DATE_EPOCH|SOURCE_DATE_EPOCH holds 'yesterday', not seconds since 1970"
+)
+for row in "${refusals[@]}"; do
+  IFS='|' read -r setup expected <<<"$row"
+  if out=$(time_of "$setup" 2>&1); then
+    fail "'$setup' gave $out"
+  fi
+  # (CMake wraps its messages' lines.)
+  grep -qF "$expected" <<<"$(tr -s ' \n' '  ' <<<"$out")" ||
+    { echo "$out" >&2; fail "'$setup' fails without saying why"; }
+done
+
+# Release lines read as the Debian changelog signs them (RFC 5322, the day
+# unpadded), against GNU date: each month's first and last days, leap days,
+# and the turns of centuries that are and are not leap years, each at
+# midnight, in the morning and at the day's last minute.
+cat >"$work/dates.cmake" <<EOF
+include("$work/packaging/release.cmake")
+foreach(line IN LISTS LINES)
+  shapes_release("\${line}" release)
+  message("\${release_VERSION} \${release_DATE} \${release_EPOCH} \${release_RFC5322}")
+endforeach()
+EOF
+days=(1900-02-28 1900-03-01 2000-02-29 2000-03-01 2024-02-29 2100-03-01 1970-01-01)
+for month in 01 02 03 04 05 06 07 08 09 10 11 12; do
+  days+=("2026-$month-01" "$(date -u -d "2026-$month-01 +1 month -1 day" +%F)")
+done
+lines=() expected=()
+for day in "${days[@]}"; do
+  for time in "" " 08:09" " 23:59"; do
+    lines+=("1.1 ($day$time)")
+    at="$day${time:- 00:00}"
+    expected+=("1.1 $day $(date -u -d "$at" +%s) $(date -u -d "$at" '+%a, %-d %b %Y %H:%M:%S +0000')")
+  done
+done
+actual=$(cd "$work" && cmake -D "LINES=$(IFS=';'; echo "${lines[*]}")" -P dates.cmake 2>&1) ||
+  { echo "$actual" >&2; fail "shapes_release failed"; }
+if [ "$actual" != "$(printf '%s\n' "${expected[@]}")" ]; then
+  diff <(echo "$actual") <(printf '%s\n' "${expected[@]}") >&2 || true
+  fail "release lines read otherwise than GNU date reads them"
 fi
-grep -q "SOURCE_DATE_EPOCH is 'yesterday', not seconds since 1970" <<<"$out" ||
-  { echo "$out" >&2; fail "SOURCE_DATE_EPOCH=yesterday fails without saying why"; }
+echo "${#lines[@]} release lines read as GNU date reads them"

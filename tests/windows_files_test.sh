@@ -7,6 +7,9 @@
 #       (shapes-icon-check)
 #   windows_files_test.sh zip BUILD VERSION
 #       the one Windows zip in BUILD holds the program's folder as it runs
+#   windows_files_test.sh freeglut-rebuilds SOURCE
+#       scripts/windows keeps its freeglut build while the way it is built
+#       stays, and builds it again once a flag of it changes
 #   windows_files_test.sh prefix-refusals SOURCE
 #       windows/wine-prefix leaves alone every folder it did not make
 #   windows_files_test.sh prefix-remakes SOURCE
@@ -101,6 +104,29 @@ EOF
     done
     grep -q "Freeglut Copyright" "$build/shapes-demo/freeglut-LICENSE.txt" ||
       fail "freeglut-LICENSE.txt is not freeglut's licence"
+    ;;
+  freeglut-rebuilds)
+    # A copy of SOURCE's files as they are, built into a folder of its own;
+    # freeglut's build log is made anew each time it is built.
+    mkdir "$work/tree"
+    git -C "$2" ls-files -z | tar -C "$2" --null -T - -cf - | tar -C "$work/tree" -xf -
+    freeglut="$work/out/windows/freeglut"
+    build() {
+      "$work/tree/scripts/windows" "$work/out" >"$work/windows.log" 2>&1 ||
+        { tail -n 40 "$work/windows.log" >&2; fail "scripts/windows failed ($1)"; }
+      stat -c '%i %y' "$freeglut/build.log"
+    }
+    first=$(build "the first build")
+    [ -f "$freeglut/install/lib/libglut.a" ] || fail "freeglut's first build has no static library"
+    [ "$(build "again, unchanged")" = "$first" ] || fail "freeglut was built again, unchanged"
+    # A flag of freeglut's changed: no static library.
+    sed -i 's/-DFREEGLUT_BUILD_DEMOS=OFF/& -DFREEGLUT_BUILD_STATIC_LIBS=OFF/' \
+      "$work/tree/scripts/windows"
+    grep -q FREEGLUT_BUILD_STATIC_LIBS=OFF "$work/tree/scripts/windows" ||
+      fail "freeglut's flags were not found to change"
+    [ "$(build "with a flag changed")" != "$first" ] || fail "freeglut's flag changed and it was kept"
+    [ ! -e "$freeglut/install/lib/libglut.a" ] || fail "freeglut was built again without its new flag"
+    [ -f "$work/out/windows/shapes-demo/libglut.dll" ] || fail "the program's folder has no DLL"
     ;;
   prefix-refusals)
     script="$2/windows/wine-prefix"

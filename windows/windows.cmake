@@ -77,12 +77,12 @@ if(SHAPES_GLUT_DLL)
   else()
     get_filename_component(glut_prefix "${GLUT_glut_LIBRARY_RELEASE}/../.." ABSOLUTE)
   endif()
-  find_file(SHAPES_GLUT_LICENSE NAMES COPYING COPYING.txt LICENSE LICENSE.txt
+  find_file(SHAPES_GLUT_LICENCE NAMES COPYING COPYING.txt LICENSE LICENSE.txt
     HINTS ${glut_prefix} PATH_SUFFIXES share/licenses/freeglut share/doc/freeglut
     NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
     DOC "freeglut's licence text, installed beside its DLL")
-  if(NOT SHAPES_GLUT_LICENSE)
+  if(NOT SHAPES_GLUT_LICENCE)
     message(WARNING "freeglut's licence text was not found under ${glut_prefix}; set "
-                    "SHAPES_GLUT_LICENSE to it: its licence asks that it go with the DLL")
+                    "SHAPES_GLUT_LICENCE to it: its licence asks that it go with the DLL")
   endif()
 endif()
