@@ -54,6 +54,7 @@ rows=(
   "no end|3: the picture ends before its </svg>|$svg\n$poly\n"
   "no polygon|2: no <polygon> in the picture|$svg\n</svg>"
   "open comment|3: a comment that does not end|$svg\n$poly\n<!-- the end\n</svg>"
+  "open tag|3: a tag that does not end|$svg\n$poly\n<polygon fill=\"#ff0000\" points=\"0,0 16,0 0,16\"/\n"
 )
 failures=0
 for row in "${rows[@]}"; do
