@@ -28,6 +28,11 @@ set(shapes_tool_icotool_ask --version)
 set(shapes_tool_icotool_answer "^icotool \\(icoutils\\) [0-9]")
 set(shapes_tool_icotool_package icoutils)
 
+set(shapes_tool_wrestool_names wrestool)
+set(shapes_tool_wrestool_ask --version)
+set(shapes_tool_wrestool_answer "^wrestool \\(icoutils\\) [0-9]")
+set(shapes_tool_wrestool_package icoutils)
+
 # ImageMagick 7's command is magick; 6's, convert-im6.q16 on Debian, and
 # convert, a name other programs have too.
 set(shapes_tool_imagemagick_names magick convert-im6.q16 convert)

@@ -20,6 +20,7 @@ impostor='1|ImageMagick is not installed here'
 graphicsmagick='0|GraphicsMagick 1.4 snapshot-20221215 Q16 http://www.GraphicsMagick.org/'
 rsvg='0|rsvg-convert version 2.54.7'
 icotool='0|icotool (icoutils) 0.32.3'
+wrestool='0|wrestool (icoutils) 0.32.3'
 imagemagick='0|Version: ImageMagick 6.9.11-60 Q16 x86_64 2021-01-25 https://imagemagick.org'
 
 # Each row: its name, the tool asked for, the programs on PATH (NAME=ANSWER,
@@ -32,6 +33,8 @@ rows=(
   "icotool alone|icotool|first/icotool=icotool|found first/icotool"
   "icotool absent|icotool||icotool was not found; install icoutils"
   "icotool impostor|icotool|first/icotool=impostor|first/icotool is not icotool (--version: status 1, \"ImageMagick is not installed here\"); install icoutils"
+  "wrestool alone|wrestool|first/wrestool=wrestool|found first/wrestool"
+  "wrestool answering as icotool|wrestool|first/wrestool=icotool|first/wrestool is not wrestool (--version: status 0, \"icotool (icoutils) 0.32.3\"); install icoutils"
   "imagemagick 6|imagemagick|first/convert-im6.q16=imagemagick|found first/convert-im6.q16"
   "imagemagick absent|imagemagick||imagemagick was not found; install imagemagick"
   "convert impostor alone|imagemagick|first/convert=impostor|first/convert is not imagemagick (-version: status 1, \"ImageMagick is not installed here\"); install imagemagick"
