@@ -1,8 +1,8 @@
 # The Debian package: shapes-demo_VERSION-REVISION_ARCH.deb, its
 # dependencies computed from the program's shared libraries, with the
 # machine-readable copyright file and the changelogs Debian asks for.
-# Included by packaging.cmake, where dpkg-shlibdeps and gzip are found and
-# release.cmake is included.
+# Included by packaging.cmake, where dpkg-shlibdeps and gzip have said what
+# they are (cmake/tools.cmake) and release.cmake is included.
 #
 # The maintainer is SHAPES_PACKAGE_MAINTAINER; without it, as Debian's own
 # tools take it, DEBFULLNAME (else NAME) and DEBEMAIL (else EMAIL) from the

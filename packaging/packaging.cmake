@@ -30,15 +30,36 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${SHAPES_DOC_DIR}
         RENAME ${licence_name} COMPONENT licence)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${SHAPES_DOC_DIR})
 
+# The tools that make the packages, found by their own answers
+# (cmake/tools.cmake). shapes_packaging_tool(TOOL CONSEQUENCE) sets
+# SHAPES_TOOL_<TOOL>; where it is missing, a build whose packages are
+# published (SHAPES_PUBLISHED_ICONS: the package, arm64, armhf and windows
+# presets) stops in one line naming the package to install, and any other
+# warns once, saying CONSEQUENCE, or says nothing where CONSEQUENCE is empty
+# (a tool only cpack runs, which stops there without it).
+include(${PROJECT_SOURCE_DIR}/cmake/tools.cmake)
+function(shapes_packaging_tool tool consequence)
+  shapes_find_tool(${tool})
+  if(SHAPES_TOOL_${tool})
+    return()
+  elseif(SHAPES_PUBLISHED_ICONS)
+    message(FATAL_ERROR "The packages need ${tool}: ${SHAPES_TOOL_${tool}_WHY}")
+  elseif(consequence)
+    message(WARNING "${SHAPES_TOOL_${tool}_WHY}: ${consequence}")
+  endif()
+endfunction()
+
 # Files compressed as Debian wants them (gzip -9n: no name, no time stamp),
 # made in the build: shapes_gzip(TARGET SOURCE) makes build/gz/NAME.gz.
-find_program(GZIP gzip)
+if(UNIX)
+  shapes_packaging_tool(gzip "the manual page is installed uncompressed")
+endif()
 function(shapes_gzip target source)
   get_filename_component(name "${source}" NAME)
   set(out ${PROJECT_BINARY_DIR}/gz/${name}.gz)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E copy ${source} ${PROJECT_BINARY_DIR}/gz/${name}
-    COMMAND ${GZIP} -9nf ${PROJECT_BINARY_DIR}/gz/${name}
+    COMMAND ${SHAPES_TOOL_gzip} -9nf ${PROJECT_BINARY_DIR}/gz/${name}
     DEPENDS ${source} VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${out})
 endfunction()
@@ -47,7 +68,7 @@ endfunction()
 if(UNIX)
   configure_file(${PROJECT_SOURCE_DIR}/man/shapes-demo.1.in ${PROJECT_BINARY_DIR}/man/shapes-demo.1
                  @ONLY)
-  if(GZIP)
+  if(SHAPES_TOOL_gzip)
     shapes_gzip(manual_page ${PROJECT_BINARY_DIR}/man/shapes-demo.1)
     install(FILES ${PROJECT_BINARY_DIR}/gz/shapes-demo.1.gz
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -98,13 +119,16 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
 # CPack's .tar.gz and zip are packed again in a fixed order with fixed owners
 # (normalise.cmake says why), GNU tar and gzip making the one, Info-ZIP's
 # zip the other; dd sets the modes of the .deb's ar members.
-find_program(SHAPES_TAR NAMES gtar tar)
-find_program(SHAPES_ZIP zip)
-find_program(SHAPES_DD dd)
-set(CPACK_SHAPES_TAR "${SHAPES_TAR}")
-set(CPACK_SHAPES_GZIP "${GZIP}")
-set(CPACK_SHAPES_ZIP "${SHAPES_ZIP}")
-set(CPACK_SHAPES_DD "${SHAPES_DD}")
+shapes_packaging_tool(gnu-tar "")
+if(WIN32)
+  shapes_packaging_tool(info-zip "")
+else()
+  shapes_packaging_tool(dd "")
+endif()
+set(CPACK_SHAPES_TAR "${SHAPES_TOOL_gnu-tar}")
+set(CPACK_SHAPES_GZIP "${SHAPES_TOOL_gzip}")
+set(CPACK_SHAPES_ZIP "${SHAPES_TOOL_info-zip}")
+set(CPACK_SHAPES_DD "${SHAPES_TOOL_dd}")
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/normalise.cmake)
 
 # Which components each generator packs (see above), read by cpack for each.
@@ -113,7 +137,8 @@ set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/normalise.cmake)
 # that, the one time of the build (release.cmake) where the environment
 # gives none: CPack stamps SOURCE_DATE_EPOCH on every member and leaves the
 # time out of gzip's headers, and otherwise takes the files' and the
-# clock's.
+# clock's. The DEB generator runs the dpkg-shlibdeps found here, which its
+# own search then leaves alone.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackComponents.cmake)
 file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "
 if(\"\$ENV{SOURCE_DATE_EPOCH}\" STREQUAL \"\")
@@ -123,6 +148,7 @@ endif()
 if(NOT CPACK_INSTALL_CMAKE_PROJECTS)
   set(CPACK_PRE_BUILD_SCRIPTS \"${CMAKE_CURRENT_LIST_DIR}/source-package.cmake\")
 elseif(CPACK_GENERATOR STREQUAL \"DEB\")
+  set(SHLIBDEPS_EXECUTABLE \"${SHAPES_TOOL_dpkg-shlibdeps}\")
   set(CPACK_INSTALL_CMAKE_PROJECTS
       \"${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/\"
       \"${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/\")
@@ -140,15 +166,17 @@ else()
   # A cross-build's packages are for the Debian architecture of the
   # toolchain's GNU triplet, not this machine's, and the tarball's name
   # says which (shapes-demo-VERSION-Linux-arm64.tar.gz).
-  find_program(DPKG_ARCHITECTURE dpkg-architecture)
-  if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE AND DPKG_ARCHITECTURE)
-    execute_process(COMMAND ${DPKG_ARCHITECTURE} -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+  if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
+    shapes_packaging_tool(dpkg-architecture "the packages' names do not say their architecture")
+  endif()
+  if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE AND SHAPES_TOOL_dpkg-architecture)
+    execute_process(COMMAND ${SHAPES_TOOL_dpkg-architecture} -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
                     OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
                     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
   endif()
-  find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
-  if(DPKG_SHLIBDEPS AND GZIP)
+  shapes_packaging_tool(dpkg-shlibdeps "")
+  if(SHAPES_TOOL_dpkg-shlibdeps AND SHAPES_TOOL_gzip)
     include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
   endif()
 endif()

@@ -92,18 +92,23 @@ if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
   endif()
 endif()
 
-find_program(SHAPES_GIT git)
-if(NOT SHAPES_SOURCE_DATE_EPOCH AND SHAPES_GIT)
-  # Only this tree's own repository: an unpacked source package can sit
-  # inside someone else's.
-  execute_process(COMMAND ${SHAPES_GIT} -C ${shapes_tree} rev-parse --show-toplevel
+# Only this tree's own repository: an unpacked source package can sit
+# inside someone else's. Its time is git's alone, asked once git has said
+# what it is (cmake/tools.cmake): any other time would be other bytes.
+if(NOT SHAPES_SOURCE_DATE_EPOCH AND EXISTS ${shapes_tree}/.git)
+  include(${CMAKE_CURRENT_LIST_DIR}/../cmake/tools.cmake)
+  shapes_find_tool(git)
+  if(NOT SHAPES_TOOL_git)
+    message(FATAL_ERROR "The time of the git checkout ${shapes_tree} needs git: ${SHAPES_TOOL_git_WHY}")
+  endif()
+  execute_process(COMMAND ${SHAPES_TOOL_git} -C ${shapes_tree} rev-parse --show-toplevel
                   OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
                   RESULT_VARIABLE failed)
   if(NOT failed)
     get_filename_component(top "${top}" REALPATH)
   endif()
   if(NOT failed AND top STREQUAL shapes_tree)
-    execute_process(COMMAND ${SHAPES_GIT} -C ${shapes_tree} log -1 --format=%ct
+    execute_process(COMMAND ${SHAPES_TOOL_git} -C ${shapes_tree} log -1 --format=%ct
                     OUTPUT_VARIABLE SHAPES_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
                     ERROR_QUIET)
   endif()
