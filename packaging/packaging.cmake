@@ -118,12 +118,14 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # CPack's .tar.gz and zip are packed again in a fixed order with fixed owners
 # (normalise.cmake says why), GNU tar and gzip making the one, Info-ZIP's
-# zip the other; dd sets the modes of the .deb's ar members.
+# zip the other; dd sets the modes of the .deb's ar members, and
+# dpkg-shlibdeps computes its dependencies.
 shapes_packaging_tool(gnu-tar "")
 if(WIN32)
   shapes_packaging_tool(info-zip "")
 else()
   shapes_packaging_tool(dd "")
+  shapes_packaging_tool(dpkg-shlibdeps "")
 endif()
 set(CPACK_SHAPES_TAR "${SHAPES_TOOL_gnu-tar}")
 set(CPACK_SHAPES_GZIP "${SHAPES_TOOL_gzip}")
@@ -175,7 +177,6 @@ else()
                     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
   endif()
-  shapes_packaging_tool(dpkg-shlibdeps "")
   if(SHAPES_TOOL_dpkg-shlibdeps AND SHAPES_TOOL_gzip)
     include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
   endif()
