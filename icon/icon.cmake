@@ -19,7 +19,8 @@ include(${PROJECT_SOURCE_DIR}/cmake/tools.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/picture.cmake)
 
 option(SHAPES_PUBLISHED_ICONS
-       "Fail at configure when the icons' renderer is missing: the build's outputs are published" OFF)
+       "Fail at configure when the icons' renderer or a packager is missing: the build's outputs are published"
+       OFF)
 
 set(SHAPES_ICON_SVG ${CMAKE_CURRENT_LIST_DIR}/shapes-demo.svg)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS

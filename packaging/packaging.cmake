@@ -36,7 +36,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${SHAPES_DOC_DIR})
 # published (SHAPES_PUBLISHED_ICONS: the package, arm64, armhf and windows
 # presets) stops in one line naming the package to install, and any other
 # warns once, saying CONSEQUENCE, or says nothing where CONSEQUENCE is empty
-# (a tool only cpack runs, which stops there without it).
+# (a tool only cpack runs: normalise.cmake stops without GNU tar, zip or
+# dd, and without dpkg-shlibdeps there is no .deb).
 include(${PROJECT_SOURCE_DIR}/cmake/tools.cmake)
 function(shapes_packaging_tool tool consequence)
   shapes_find_tool(${tool})
