@@ -13,8 +13,9 @@ source=$1
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-git -C "$source" archive --format=tar HEAD packaging CHANGELOG | tar -x -C "$work"
+git -C "$source" archive --format=tar HEAD packaging cmake/tools.cmake CHANGELOG | tar -x -C "$work"
 cp "$source/packaging/release.cmake" "$work/packaging/"
+cp "$source/cmake/tools.cmake" "$work/cmake/"
 export GIT_AUTHOR_NAME=tests GIT_AUTHOR_EMAIL=tests@example.org
 export GIT_COMMITTER_NAME=tests GIT_COMMITTER_EMAIL=tests@example.org
 unset SOURCE_DATE_EPOCH
@@ -23,7 +24,7 @@ unset SOURCE_DATE_EPOCH
 time_of() {
   rm -rf "$work/tree"
   mkdir "$work/tree"
-  cp -r "$work/packaging" "$work/CHANGELOG" "$work/tree/"
+  cp -r "$work/packaging" "$work/cmake" "$work/CHANGELOG" "$work/tree/"
   (cd "$work/tree" && eval "$1" && cmake -P packaging/release.cmake)
 }
 # Makes the tree's newest release line $1.
@@ -39,7 +40,7 @@ cases=(
   "a git checkout, its last commit|git init -q && git add . && GIT_COMMITTER_DATE='2030-05-06T07:08:09Z' git commit -qm c|$(date -u -d 2030-05-06T07:08:09Z +%s)"
   "an unpacked source package, the time its build wrote|newest '1.1 (2026-12-22 22:30)'; echo 1798150715 >SOURCE_DATE_EPOCH|1798150715"
   "a git checkout with that file, its last commit|echo 1798150715 >SOURCE_DATE_EPOCH; git init -q && git add . && GIT_COMMITTER_DATE='2030-05-06T07:08:09Z' git commit -qm c|$(date -u -d 2030-05-06T07:08:09Z +%s)"
-  "a tree without git inside another's repository, CHANGELOG|newest '1.1 (2026-12-22 22:30)'; mkdir sub && mv packaging CHANGELOG sub/ && git init -q && git add . && GIT_COMMITTER_DATE='2030-05-06T07:08:09Z' git commit -qm c && cd sub|$(date -u -d '2026-12-22 22:30' +%s)"
+  "a tree without git inside another's repository, CHANGELOG|newest '1.1 (2026-12-22 22:30)'; mkdir sub && mv packaging cmake CHANGELOG sub/ && git init -q && git add . && GIT_COMMITTER_DATE='2030-05-06T07:08:09Z' git commit -qm c && cd sub|$(date -u -d '2026-12-22 22:30' +%s)"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r name setup expected <<<"$row"
@@ -49,10 +50,13 @@ for row in "${cases[@]}"; do
 done
 
 # A SOURCE_DATE_EPOCH, in the environment or the tree's file, that is no
-# time stops the build, saying so.
+# time stops the build, saying so; so does a git checkout whose git is a
+# program of that name that is not git.
+impostor='mkdir bin && printf "#!/bin/sh\necho GNU Interactive Tools 4.9.5\n" >bin/git && chmod +x bin/git && export PATH=$PWD/bin:$PATH'
 refusals=(
   "export SOURCE_DATE_EPOCH=yesterday|SOURCE_DATE_EPOCH is 'yesterday', not seconds since 1970"
   "echo yesterday >SOURCE_DATE_EPOCH|SOURCE_DATE_EPOCH holds 'yesterday', not seconds since 1970"
+  "git init -q && git add . && git commit -qm c && $impostor|needs git: $work/tree/bin/git is not git (--version: status 0, \"GNU Interactive Tools 4.9.5\"); install git"
 )
 for row in "${refusals[@]}"; do
   IFS='|' read -r setup expected <<<"$row"
