@@ -1,8 +1,9 @@
 # The outside programs the build and its tests run, each found here and
 # used only once it has said what it is: a program of one of the tool's
-# names is asked its version (or, where it has none, its usage), and one
-# whose answer is not the tool's is refused, with a one-line reason. Every
-# user takes the tool from here, and decides what its absence means.
+# names is asked its version (where it has none, its usage; MinGW's objdump,
+# the formats it reads), and one whose answer is not the tool's is refused,
+# with a one-line reason. Every user takes the tool from here, and decides
+# what its absence means.
 #
 #   shapes_find_tool(TOOL)     sets the cache variable SHAPES_TOOL_<TOOL> to
 #                              the tool's path, or to ...-NOTFOUND and
@@ -123,7 +124,8 @@ set(shapes_tool_MiniBrowser_package libwebkit2gtk-4.1-0)
 
 # The arm tests' user-mode emulators, and the windows tests' Wine (which
 # Debian keeps off PATH) and MinGW-w64's objdump (tests/), which names
-# the Windows format first among those it reads, as no native objdump does.
+# the Windows format first among those it reads, where this machine's own
+# objdump names ELF.
 set(shapes_tool_qemu-aarch64_names qemu-aarch64-static qemu-aarch64)
 set(shapes_tool_qemu-aarch64_ask --version)
 set(shapes_tool_qemu-aarch64_answer "^qemu-aarch64 version [0-9]")
@@ -156,7 +158,8 @@ function(shapes_find_tool tool)
     message(FATAL_ERROR "shapes_find_tool: no tool named ${tool}")
   endif()
   set(var SHAPES_TOOL_${tool})
-  # A path given (or found before) is asked first, then each name on PATH.
+  # A path given (or found before) is asked first, then each name on PATH
+  # and in the tool's folders.
   set(candidates "")
   if(${var})
     list(APPEND candidates "${${var}}")
