@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# An optional tool refused: with programs of its names first on PATH that
-# are not it (each says "ImageMagick is not installed here" and fails, as
-# this machine's stand-in does), each preset of the table configures as its
-# row says. A build for use here warns once, naming the package, and builds
-# and installs without what the tool makes (the raster icons; the manual
-# page's compression); a build whose outputs are published stops at
-# configure, in one line naming the package.
+# A tool refused: with programs of its names first on PATH that are not it
+# (each says "ImageMagick is not installed here" and fails, as this
+# machine's stand-in does), each preset of the table configures as its row
+# says. A build for use here warns once, naming the package, and builds and
+# installs without what the tool makes (the raster icons; the manual page's
+# compression); a build whose outputs are published stops at configure, in
+# one line naming the package.
 #   refused_tools_test.sh SOURCE
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,7 +17,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The reason a tool is refused, its first program named: TOOL ASK PACKAGE NAME.
 refused() {
-  echo "$work/impostors-$4/$4 is not $1 ($2: status 1, \"ImageMagick is not installed here\"); install $3"
+  local said='"ImageMagick is not installed here"'
+  echo "$work/impostors-$4/$4 is not $1 ($2: status 1, $said); install $3"
 }
 renderer=$(refused rsvg-convert --version librsvg2-bin rsvg-convert)
 gzip=$(refused gzip --version gzip gzip)
@@ -36,41 +37,42 @@ rows=(
 )
 for row in "${rows[@]}"; do
   IFS='|' read -r preset names expected message installs <<<"$row"
-  set -- $names
-  impostors=$work/impostors-$1
+  first=${names%% *}
+  impostors=$work/impostors-$first
   mkdir -p "$impostors"
   for name in $names; do
     printf '#!/bin/sh\necho "ImageMagick is not installed here" >&2\nexit 1\n' >"$impostors/$name"
     chmod +x "$impostors/$name"
   done
-  build=$work/$preset-$1
+  build=$work/$preset-$first
+  what="$preset, $first refused"
   if log=$(cd "$source" && PATH=$impostors:$PATH cmake --preset "$preset" -B "$build" 2>&1); then
-    [ "$expected" = warns ] || { echo "$log" >&2; fail "$preset, $1 refused: configured, not stopped"; }
+    [ "$expected" = warns ] || { echo "$log" >&2; fail "$what: configured, not stopped"; }
     said=$(tr -s ' \n' ' ' <<<"$log")
     warnings=$(grep -c '^CMake Warning' <<<"$log" || true)
-    [ "$warnings" = 1 ] || { echo "$log" >&2; fail "$preset, $1 refused: $warnings warnings, not one"; }
+    [ "$warnings" = 1 ] || { echo "$log" >&2; fail "$what: $warnings warnings, not one"; }
     [[ $said == *"$message"* ]] ||
-      { echo "$log" >&2; fail "$preset, $1 refused: the warning does not say what was refused and why"; }
+      { echo "$log" >&2; fail "$what: the warning does not say what was refused and why"; }
     PATH=$impostors:$PATH cmake --build "$build" --parallel 6 >/dev/null ||
-      fail "$preset, $1 refused: the build failed"
-    installed=$work/$preset-$1-installed
+      fail "$what: the build failed"
+    installed=$work/$preset-$first-installed
     PATH=$impostors:$PATH cmake --install "$build" --prefix "$installed" >/dev/null ||
-      fail "$preset, $1 refused: cmake --install failed"
+      fail "$what: cmake --install failed"
     case $installs in
       icons)
         icons=$(cd "$installed" && find share/icons -type f | sort)
         [ "$icons" = share/icons/hicolor/scalable/apps/shapes-demo.svg ] ||
-          fail "$preset, $1 refused: installed icons are '$icons', not the scalable one alone" ;;
+          fail "$what: installed icons are '$icons', not the scalable one alone" ;;
       manual)
         manual=$(cd "$installed" && find share/man -type f | sort)
         [ "$manual" = share/man/man1/shapes-demo.1 ] ||
-          fail "$preset, $1 refused: the installed manual is '$manual', not shapes-demo.1 alone" ;;
+          fail "$what: the installed manual is '$manual', not shapes-demo.1 alone" ;;
     esac
   else
-    [ "$expected" = stops ] || { echo "$log" >&2; fail "$preset, $1 refused: configure stopped"; }
+    [ "$expected" = stops ] || { echo "$log" >&2; fail "$what: configure stopped"; }
     said=$(tr -s ' \n' ' ' <<<"$log")
     [[ $said == *"$message"* ]] ||
-      { echo "$log" >&2; fail "$preset, $1 refused: stopped, but not by the refused tool"; }
+      { echo "$log" >&2; fail "$what: stopped, but not by the refused tool"; }
   fi
 done
 echo "${#rows[@]} presets with a tool refused: each warned once or stopped, as its row says"
