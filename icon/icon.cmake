@@ -10,17 +10,13 @@
 #     by icoutils' icotool, each used once it has said what it is
 #     (cmake/tools.cmake).
 # Their users ask shapes_icon_renderers(CONSEQUENCE TOOL...) first. Without
-# a renderer, a build that publishes its icons (SHAPES_PUBLISHED_ICONS: the
+# a renderer, a build whose outputs are published (SHAPES_PUBLISHED: the
 # package, arm64, armhf, windows and web presets) stops at configure, in one
 # line naming the package to install; any other build warns once, saying
 # CONSEQUENCE, and has the scalable icon alone.
 include_guard(GLOBAL)
 include(${PROJECT_SOURCE_DIR}/cmake/tools.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/picture.cmake)
-
-option(SHAPES_PUBLISHED_ICONS
-       "Fail at configure when the icons' renderer or a packager is missing: the build's outputs are published"
-       OFF)
 
 set(SHAPES_ICON_SVG ${CMAKE_CURRENT_LIST_DIR}/shapes-demo.svg)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -83,7 +79,7 @@ function(shapes_icon_renderers consequence)
     endif()
   endforeach()
   string(REPLACE ";" "; " why "${why}")
-  if(why AND SHAPES_PUBLISHED_ICONS)
+  if(why AND SHAPES_PUBLISHED)
     message(FATAL_ERROR "The published icons need their renderer: ${why}")
   elseif(why)
     message(WARNING "${why}: ${consequence}")

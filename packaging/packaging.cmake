@@ -33,7 +33,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${SHAPES_DOC_DIR})
 # The tools that make the packages, found by their own answers
 # (cmake/tools.cmake). shapes_packaging_tool(TOOL CONSEQUENCE) sets
 # SHAPES_TOOL_<TOOL>; where it is missing, a build whose packages are
-# published (SHAPES_PUBLISHED_ICONS: the package, arm64, armhf and windows
+# published (SHAPES_PUBLISHED: the package, arm64, armhf and windows
 # presets) stops in one line naming the package to install, and any other
 # warns once, saying CONSEQUENCE, or says nothing where CONSEQUENCE is empty
 # (a tool only cpack runs: normalise.cmake stops without GNU tar, zip or
@@ -43,7 +43,7 @@ function(shapes_packaging_tool tool consequence)
   shapes_find_tool(${tool})
   if(SHAPES_TOOL_${tool})
     return()
-  elseif(SHAPES_PUBLISHED_ICONS)
+  elseif(SHAPES_PUBLISHED)
     message(FATAL_ERROR "The packages need ${tool}: ${SHAPES_TOOL_${tool}_WHY}")
   elseif(consequence)
     message(WARNING "${SHAPES_TOOL_${tool}_WHY}: ${consequence}")

@@ -98,9 +98,16 @@ endif()
 if(NOT SHAPES_SOURCE_DATE_EPOCH AND EXISTS ${shapes_tree}/.git)
   include(${CMAKE_CURRENT_LIST_DIR}/../cmake/tools.cmake)
   shapes_find_tool(git)
-  if(NOT SHAPES_TOOL_git)
+  # What is published (scripts/package and the others ask for the time as
+  # a script) stops without it; a build for this machine alone publishes
+  # nothing that the time is stamped on, and warns.
+  if(NOT SHAPES_TOOL_git AND (SHAPES_PUBLISHED OR CMAKE_SCRIPT_MODE_FILE))
     message(FATAL_ERROR "The time of the git checkout ${shapes_tree} needs git: ${SHAPES_TOOL_git_WHY}")
+  elseif(NOT SHAPES_TOOL_git)
+    message(WARNING "${SHAPES_TOOL_git_WHY}: the packages of this build take CHANGELOG's time")
   endif()
+endif()
+if(NOT SHAPES_SOURCE_DATE_EPOCH AND SHAPES_TOOL_git AND EXISTS ${shapes_tree}/.git)
   execute_process(COMMAND ${SHAPES_TOOL_git} -C ${shapes_tree} rev-parse --show-toplevel
                   OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
                   RESULT_VARIABLE failed)

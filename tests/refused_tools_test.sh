@@ -23,6 +23,7 @@ refused() {
 renderer=$(refused rsvg-convert --version librsvg2-bin rsvg-convert)
 gzip=$(refused gzip --version gzip gzip)
 tar=$(refused gnu-tar --version tar tar)
+git=$(refused git --version git git)
 
 # Each row: the preset, the impostors on PATH, what its configure does
 # ("warns" or "stops"), what it says, and for a build that warns what its
@@ -35,6 +36,15 @@ rows=(
   "package|gzip|stops|The packages need gzip: $gzip"
   "package|tar|stops|The packages need gnu-tar: $tar"
 )
+# git gives a checkout its time: a build for use here warns and takes
+# CHANGELOG's, one that is published stops. A tree that is no checkout
+# (an unpacked source package) asks no git.
+if [ -e "$source/.git" ]; then
+  rows+=("release|git|warns|$git: the packages of this build take CHANGELOG's time|-"
+         "package|git|stops|The time of the git checkout $source needs git: $git")
+else
+  echo "$source is not a git checkout: no git rows"
+fi
 for row in "${rows[@]}"; do
   IFS='|' read -r preset names expected message installs <<<"$row"
   first=${names%% *}
