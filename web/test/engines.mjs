@@ -21,18 +21,23 @@
 //     browser keeps it to leave full screen, as a person's browser does, and
 //     the page never sees it
 //   keptInFullscreen: other keys the browser keeps in its full screen
+//   reloadsOwnServer: the driver loads the page from a server the test
+//     starts, stops and starts again, and reloads the tab (WebKitGTK's
+//     reaches the page through the instrumenting proxy, proxy.mjs, which
+//     serves the session's server alone)
 export const ENGINES = {
   chromium: {
     grantsFullscreen: true, emulatesRatio: true, emulatesTouch: true, canDisableWebGL: true,
-    announcesRatio: false, escapeInFullscreen: 'page', keptInFullscreen: [],
+    announcesRatio: false, escapeInFullscreen: 'page', keptInFullscreen: [], reloadsOwnServer: true,
   },
   firefox: {
     grantsFullscreen: false, emulatesRatio: true, emulatesTouch: false, canDisableWebGL: true,
-    announcesRatio: true, escapeInFullscreen: 'browser', keptInFullscreen: [],
+    announcesRatio: true, escapeInFullscreen: 'browser', keptInFullscreen: [], reloadsOwnServer: true,
   },
   webkit: {
     grantsFullscreen: false, emulatesRatio: false, emulatesTouch: false, canDisableWebGL: false,
     announcesRatio: false, escapeInFullscreen: 'browser', keptInFullscreen: ['f'],
+    reloadsOwnServer: false,
   },
 };
 export const BROWSER = process.env.SHAPES_BROWSER || 'chromium';

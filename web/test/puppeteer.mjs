@@ -120,6 +120,7 @@ export async function openPuppeteer(session, { fullscreen, url, ratio, touch, be
     noise,
     evaluateHere,
     press: (key) => page.keyboard.press(key),
+    reload: () => page.reload(),
     tap: async (selector) => page.tap(selector),
     setViewport: (size) => {
       viewport = size;
