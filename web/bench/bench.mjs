@@ -143,7 +143,7 @@ async function overLighthouse(sceneUrl) {
   try {
     for (const setting of SETTINGS) {
       console.log(`\nLighthouse, ${setting} settings`);
-      console.log(`run  page          ${categories.map((c) => c.padStart(14)).join('')}   TBT ms`);
+      console.log(`run  page          ${categories.map((c) => c.padStart(15)).join('')}   TBT ms`);
       const results = { 'shapes-demo': [], 'same-scene': [] };
       for (let run = 1; run <= runs; run++) {
         for (const [name, server] of pages) {
@@ -152,7 +152,7 @@ async function overLighthouse(sceneUrl) {
           for (const c of categories) r[c] = lhr.categories[c].score;
           results[name].push(r);
           console.log(`${String(run).padEnd(4)} ${name.padEnd(12)} ` +
-            `${categories.map((c) => r[c].toFixed(2).padStart(14)).join('')} ${r.tbt.toFixed(0).padStart(8)}`);
+            `${categories.map((c) => r[c].toFixed(2).padStart(15)).join('')} ${r.tbt.toFixed(0).padStart(8)}`);
         }
       }
       for (const [name] of pages) {

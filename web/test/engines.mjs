@@ -21,10 +21,10 @@
 //     browser keeps it to leave full screen, as a person's browser does, and
 //     the page never sees it
 //   keptInFullscreen: other keys the browser keeps in its full screen
-//   reloadsOwnServer: the driver loads the page from a server the test
-//     starts, stops and starts again, and reloads the tab (WebKitGTK's
-//     reaches the page through the instrumenting proxy, proxy.mjs, which
-//     serves the session's server alone)
+//   reloadsOwnServer: the page's origin is the server the test starts,
+//     stops and starts again, and the driver reloads the tab (WebKitGTK's
+//     reaches the page through the instrumenting proxy, proxy.mjs, whose
+//     origin stays up when that server stops)
 export const ENGINES = {
   chromium: {
     grantsFullscreen: true, emulatesRatio: true, emulatesTouch: true, canDisableWebGL: true,
