@@ -1,4 +1,5 @@
-// The page installed: once it has loaded, its service worker keeps the
+// The page installed: Chromium finds nothing that keeps it from installing
+// from its manifest; once it has loaded, its service worker keeps the
 // page's own files (and only those), so that a reload with the page's
 // server gone shows the scene and answers the keys; and a new build of the
 // page replaces the kept files at the next load with the server back.
@@ -73,6 +74,20 @@ async function expectScene(t, where, what) {
   const shown = await waitForScene(t, where);
   assert.ok(shown.ok, `${what}: ${shown.report}`);
 }
+
+test('the page installs from its manifest, with its service worker',
+  { skip: skip || (!ENGINE.reportsInstallability && 'this driver does not say what keeps a page from installing') },
+  async () => {
+    const { dir, server } = await servedCopy('installed');
+    const t = await open(session, { url: server.url });
+    await expectScene(t, fillsViewport, 'online');
+    await kept(t, (await pageFiles(dir)).length);
+    // Each tab is in a browser context of its own, which Chromium counts as
+    // incognito, where nothing installs: that one is the test's, not the page's.
+    const errors = (await t.installabilityErrors()).filter((e) => e.errorId !== 'in-incognito');
+    assert.deepEqual(errors, [], 'what keeps the page from installing');
+    await t.finish();
+  });
 
 test('with its server stopped, a reload shows the scene and the keys work', { skip }, async () => {
   const { dir, server } = await servedCopy('stopped');
