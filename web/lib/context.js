@@ -8,10 +8,11 @@
 // webglcontextrestored it rebuilds what the context held: the state the
 // program set (kept as the program sets it), what Emscripten's GL emulation
 // keeps in the context (its vertex and index buffers, its shader programs,
-// and its extensions where it enabled them all), and the viewport and projection for the canvas's size,
-// through the program's reshape. The next animation frame draws the scene
-// in the mode it was in. A context that does not come back within a few
-// seconds is said in one line, as the page says it has no WebGL.
+// and its extensions where it enabled them all), and the viewport and
+// projection for the canvas's size, through the program's reshape. The
+// next animation frame draws the scene in the mode it was in. A context
+// that does not come back within a few seconds is said in one line, as the
+// page says it has no WebGL.
 //
 // The rebuild calls Emscripten's internals, which no release promises to
 // keep: GL.generateTempBuffers, and the emulation's GLImmediate.MapTreeLib
@@ -22,6 +23,7 @@
 // (it was proven on 3.1.6), and the page looks for them when the window is
 // made: without one of them a lost context is said in the one line at once,
 // instead of a restore that would throw and leave the page blank.
+
 var ShapesContext = {
   $shapesContextCreateWindow: LibraryManager.library.glutCreateWindow,
   $shapesContextCreateWindow__deps: LibraryManager.library.glutCreateWindow__deps || [],
