@@ -109,6 +109,13 @@ set(shapes_tool_WebKitWebDriver_ask --help)
 set(shapes_tool_WebKitWebDriver_answer "^Usage: ([^ ]*/)?WebKitWebDriver ")
 set(shapes_tool_WebKitWebDriver_package webkit2gtk-driver)
 
+# Emscripten's compiler, in the folder of the Emscripten whose internals the
+# page's restore of a lost context uses (web.internals).
+set(shapes_tool_emcc_names emcc)
+set(shapes_tool_emcc_ask --version)
+set(shapes_tool_emcc_answer "^emcc \\(Emscripten gcc/clang-like replacement")
+set(shapes_tool_emcc_package emscripten)
+
 set(shapes_tool_xvfb-run_names xvfb-run)
 set(shapes_tool_xvfb-run_ask --help)
 set(shapes_tool_xvfb-run_answer "^Usage: xvfb-run ")

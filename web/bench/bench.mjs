@@ -1,23 +1,30 @@
-// The web page against a bare page that only clears a WebGL canvas, in the
-// same browser run, interleaved A B A B:
+// The web page against two references, in the same browser run,
+// interleaved A B C A B C: the same scene drawn in plain WebGL (scene.html)
+// and a bare page that only clears a WebGL canvas (bare.html):
 //   node web/bench/bench.mjs [--runs N] [--seconds S] [--ratio R]
 // (defaults 5 runs, 4 s each, at device pixel ratios 1, 2 and 3, or R
 // alone). Needs SHAPES_WEB_PAGE (the built page), SHAPES_SCENE_CHECK and
-// SHAPES_CHROMIUM, as scripts/web --bench sets them. Both pages draw on
+// SHAPES_CHROMIUM, as scripts/web --bench sets them. All pages draw on
 // requestAnimationFrame. Reports the page's weight, and at each ratio for
-// each page the time from navigation to its first settled frame (the first
-// drawn at the viewport's size in device pixels; for the demo, a
-// screenshot then confirms the scene), its frames drawn per second (each
-// begins with one clear), the animation frames (the browser's paints) per
-// second, frames drawn per frame shown, and the whole browser's CPU
-// seconds per second (its process tree's user and system time); then
-// medians, the median of the pair-by-pair ratios, and the spread (min-max).
+// each page the time from navigation to its first frame (the animation
+// frame after the first frame drawn at the viewport's size in device
+// pixels; for the demo and the same-scene page, a screenshot then confirms
+// the scene), its frames drawn per second (each begins with one clear),
+// the animation frames (the browser's paints) per second, frames drawn per
+// frame shown, and the whole browser's CPU seconds per second (its process
+// tree's user and system time); then medians, and against each reference
+// the median of the run-by-run ratios and their spread (min-max).
+//   node web/bench/bench.mjs --lighthouse [--runs N]
+// instead runs Lighthouse (web/test/lighthouse.mjs) on the demo and the
+// same-scene page, interleaved, at its mobile and desktop settings, and
+// reports each category's score and the total blocking time: each run, and
+// the medians.
 //   node web/bench/bench.mjs --network NAME [--runs N]
 // instead loads the demo alone over a throttled network (DevTools'
 // emulation, NAME one of puppeteer's: 'Fast 4G', 'Slow 4G', 'Fast 3G',
 // 'Slow 3G'), interleaving a load as served (gzipped) with one that asks
-// for no compression, and reports the first settled frame of each.
-import { readFile } from 'node:fs/promises';
+// for no compression, and reports the first frame of each.
+import { readFile, readdir } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
@@ -36,6 +43,7 @@ function option(name, fallback) {
 const runs = option('--runs', 5);
 const seconds = option('--seconds', 4);
 const ratios = process.argv.includes('--ratio') ? [option('--ratio', 1)] : [1, 2, 3];
+const lighthouseRuns = process.argv.includes('--lighthouse');
 const networkAt = process.argv.indexOf('--network');
 const network = networkAt > 0 ? process.argv[networkAt + 1] : null;
 if (network && !PredefinedNetworkConditions[network]) {
@@ -51,32 +59,32 @@ const median = (xs) => {
 const spread = (xs) => `${Math.min(...xs).toFixed(2)}-${Math.max(...xs).toFixed(2)}`;
 
 async function weight(dir) {
-  console.log('file        raw bytes   gzip -9 bytes');
-  for (const name of ['index.wasm', 'index.js', 'index.html']) {
+  console.log('file                  raw bytes   gzip -9 bytes');
+  for (const name of (await readdir(dir)).sort()) {
     const body = await readFile(join(dir, name));
     const packed = gzipSync(body, { level: 9 }).length;
     const raw = String(body.length).padStart(10);
-    console.log(`${name.padEnd(10)} ${raw} ${String(packed).padStart(15)}`);
+    console.log(`${name.padEnd(20)} ${raw} ${String(packed).padStart(15)}`);
   }
 }
 
 // Opens `url` (with `before` run on the tab first) and waits for its first
-// settled frame: the tab, and that frame's time.
+// frame: the tab, and that frame's time.
 async function settle(session, url, ratio = 1, before = async () => {}) {
   const tab = await open(session, { url, ratio, before });
-  const settled = await waitFor(() => evaluate(tab, () => window.shapesFirstFullFrame), 60000);
+  const settled = await waitFor(() => evaluate(tab, () => window.shapesFirstFrameDone), 60000);
   if (!settled) throw new Error(`${url}: no frame at the viewport's size`);
   return { tab, settled };
 }
 
 async function confirmScene(tab) {
   const shown = await waitForScene(tab);
-  if (!shown.ok) throw new Error(`the demo's frame is not the scene: ${shown.report}`);
+  if (!shown.ok) throw new Error(`${tab.page.url()}: the frame is not the scene: ${shown.report}`);
 }
 
-async function measure(session, url, isDemo, ratio) {
+async function measure(session, url, isScene, ratio) {
   const { tab, settled } = await settle(session, url, ratio);
-  if (isDemo) await confirmScene(tab);
+  if (isScene) await confirmScene(tab);
   const browser = session.browser.process().pid;
   const count = async () => [...await evaluate(tab, () => [window.shapesFrames, window.shapesPaints]),
     await treeCpuSeconds(browser), performance.now()];
@@ -86,7 +94,7 @@ async function measure(session, url, isDemo, ratio) {
   const elapsed = (t1 - t0) / 1000;
   await tab.finish().catch(() => {});
   return {
-    startup: settled,
+    frame: settled,
     fps: (frames1 - frames0) / elapsed,
     paints: (paints1 - paints0) / elapsed,
     perShown: (frames1 - frames0) / (paints1 - paints0),
@@ -94,11 +102,11 @@ async function measure(session, url, isDemo, ratio) {
   };
 }
 
-// The first settled frame over `network`, as served (gzipped) and asking
+// The first frame over `network`, as served (gzipped) and asking
 // for no compression, interleaved.
 async function overNetwork(session) {
   const conditions = PredefinedNetworkConditions[network];
-  console.log(`first settled frame over ${network} (${JSON.stringify(conditions)}), ms`);
+  console.log(`first frame over ${network} (${JSON.stringify(conditions)}), ms`);
   console.log('run  gzipped   identity');
   const results = { gzipped: [], identity: [] };
   for (let run = 1; run <= runs; run++) {
@@ -126,6 +134,47 @@ async function overNetwork(session) {
     `${i.toFixed(1)} (${spread(results.identity)}) gzipped/identity ${(g / i).toFixed(3)}`);
 }
 
+// Lighthouse on the demo and the same-scene page, interleaved, `runs` times
+// at each setting: each category's score and the total blocking time.
+async function overLighthouse(sceneUrl) {
+  const { audit, SETTINGS } = await import('../test/lighthouse.mjs');
+  const categories = ['performance', 'accessibility', 'best-practices', 'seo'];
+  const pages = [['shapes-demo', (await serve(process.env.SHAPES_WEB_PAGE))], ['same-scene', null]];
+  try {
+    for (const setting of SETTINGS) {
+      console.log(`\nLighthouse, ${setting} settings`);
+      console.log(`run  page          ${categories.map((c) => c.padStart(15)).join('')}   TBT ms`);
+      const results = { 'shapes-demo': [], 'same-scene': [] };
+      for (let run = 1; run <= runs; run++) {
+        for (const [name, server] of pages) {
+          const lhr = await audit(server ? server.url : sceneUrl, setting, categories);
+          const r = { tbt: lhr.audits['total-blocking-time'].numericValue };
+          for (const c of categories) r[c] = lhr.categories[c].score;
+          results[name].push(r);
+          console.log(`${String(run).padEnd(4)} ${name.padEnd(12)} ` +
+            `${categories.map((c) => r[c].toFixed(2).padStart(15)).join('')} ${r.tbt.toFixed(0).padStart(8)}`);
+        }
+      }
+      for (const [name] of pages) {
+        const m = (key) => median(results[name].map((r) => r[key]));
+        console.log(`median ${name.padEnd(12)} ${categories.map((c) => `${c} ${m(c).toFixed(2)}`).join(' ')} ` +
+          `TBT ${m('tbt').toFixed(0)} ms (${spread(results[name].map((r) => r.tbt))})`);
+      }
+    }
+  } finally {
+    await pages[0][1].close();
+  }
+}
+
+const references = await serve(dirname(fileURLToPath(import.meta.url)));
+if (lighthouseRuns) {
+  try {
+    await overLighthouse(`${references.url}scene.html`);
+  } finally {
+    await references.close();
+  }
+  process.exit(0);
+}
 const session = await start();
 if (network) {
   try {
@@ -133,48 +182,54 @@ if (network) {
     console.log();
     await overNetwork(session);
   } finally {
+    await references.close();
     await session.close();
   }
   process.exit(0);
 }
-const bare = await serve(dirname(fileURLToPath(import.meta.url)));
-const pages = [['shapes-demo', session.url, true], ['bare-clear', `${bare.url}bare.html`, false]];
+const pages = [['shapes-demo', session.url, true], ['same-scene', `${references.url}scene.html`, true],
+  ['bare-clear', `${references.url}bare.html`, false]];
+const REFERENCES = ['same-scene', 'bare-clear'];
 try {
   await weight(process.env.SHAPES_WEB_PAGE);
-  const figures = ['startup', 'fps', 'paints', 'perShown', 'cpu'];
+  const figures = ['frame', 'fps', 'paints', 'perShown', 'cpu'];
   const summary = [];
   for (const ratio of ratios) {
     console.log(`\ndevice pixel ratio ${ratio}`);
-    console.log('run  page           startup ms      fps   paints/s  drawn/shown  cpu s/s');
-    const results = { 'shapes-demo': [], 'bare-clear': [] };
+    console.log('run  page           frame ms      fps   paints/s  drawn/shown  cpu s/s');
+    const results = Object.fromEntries(pages.map(([name]) => [name, []]));
     for (let run = 1; run <= runs; run++) {
-      for (const [name, url, isDemo] of pages) {
-        const r = await measure(session, url, isDemo, ratio);
+      for (const [name, url, isScene] of pages) {
+        const r = await measure(session, url, isScene, ratio);
         results[name].push(r);
-        console.log(`${String(run).padEnd(4)} ${name.padEnd(12)} ${r.startup.toFixed(1).padStart(12)} ` +
+        console.log(`${String(run).padEnd(4)} ${name.padEnd(12)} ${r.frame.toFixed(1).padStart(10)} ` +
           `${r.fps.toFixed(1).padStart(8)} ${r.paints.toFixed(1).padStart(10)} ` +
           `${r.perShown.toFixed(3).padStart(12)} ${r.cpu.toFixed(2).padStart(8)}`);
       }
     }
-    console.log('\nfigure      shapes-demo median (min-max)   bare-clear median (min-max)   ratio median (min-max)');
+    console.log(`\nfigure      ${pages.map(([name]) => `${name} median (min-max)`.padEnd(30)).join('')}` +
+      `${REFERENCES.map((name) => `against ${name} (min-max)`.padEnd(30)).join('')}`);
     const medians = {};
     for (const figure of figures) {
-      const a = results['shapes-demo'].map((r) => r[figure]);
-      const b = results['bare-clear'].map((r) => r[figure]);
-      const pairs = a.map((x, i) => x / b[i]);
-      medians[figure] = { demo: median(a), ratio: median(pairs) };
-      console.log(`${figure.padEnd(11)} ${`${median(a).toFixed(2)} (${spread(a)})`.padEnd(30)} ` +
-        `${`${median(b).toFixed(2)} (${spread(b)})`.padEnd(29)} ${median(pairs).toFixed(3)} (${spread(pairs)})`);
+      const of = (name) => results[name].map((r) => r[figure]);
+      const demo = of('shapes-demo');
+      const ratiosTo = REFERENCES.map((name) => demo.map((x, i) => x / of(name)[i]));
+      medians[figure] = { demo: median(demo), ratios: ratiosTo.map(median) };
+      console.log(`${figure.padEnd(11)} ` +
+        `${pages.map(([name]) => `${median(of(name)).toFixed(2)} (${spread(of(name))})`.padEnd(30)).join('')}` +
+        `${ratiosTo.map((r) => `${median(r).toFixed(3)} (${spread(r)})`.padEnd(30)).join('')}`);
     }
     summary.push([ratio, medians]);
   }
   console.log();
   for (const [ratio, m] of summary) {
-    console.log(`ratio ${ratio}: drawn_per_shown ${m.perShown.demo.toFixed(3)} ` +
-      `cpu_ratio ${m.cpu.ratio.toFixed(3)} paints_ratio ${m.paints.ratio.toFixed(3)} ` +
-      `startup_ratio ${m.startup.ratio.toFixed(3)} fps_ratio ${m.fps.ratio.toFixed(3)}`);
+    REFERENCES.forEach((reference, i) => {
+      console.log(`ratio ${ratio} against ${reference}: drawn_per_shown ${m.perShown.demo.toFixed(3)} ` +
+        `cpu_ratio ${m.cpu.ratios[i].toFixed(3)} paints_ratio ${m.paints.ratios[i].toFixed(3)} ` +
+        `frame_ratio ${m.frame.ratios[i].toFixed(3)} fps_ratio ${m.fps.ratios[i].toFixed(3)}`);
+    });
   }
 } finally {
-  await bare.close();
+  await references.close();
   await session.close();
 }

@@ -7,11 +7,22 @@
 // the browser restore it and stops drawing meanwhile, without an error. On
 // webglcontextrestored it rebuilds what the context held: the state the
 // program set (kept as the program sets it), what Emscripten's GL emulation
-// keeps in the context (its extensions, its vertex and index buffers, its
-// shader programs), and the viewport and projection for the canvas's size,
-// through the program's reshape. The next animation frame draws the scene
-// in the mode it was in. A context that does not come back within a few
-// seconds is said in one line, as the page says it has no WebGL.
+// keeps in the context (its vertex and index buffers, its shader programs,
+// and its extensions where it enabled them all), and the viewport and
+// projection for the canvas's size, through the program's reshape. The
+// next animation frame draws the scene in the mode it was in. A context
+// that does not come back within a few seconds is said in one line, as the
+// page says it has no WebGL.
+//
+// The rebuild calls Emscripten's internals, which no release promises to
+// keep: GL.generateTempBuffers, and the emulation's GLImmediate.MapTreeLib
+// with the renderer caches beside it (INTERNALS below); and GL.initExtensions
+// where the build has it, which it has only when it enables every extension
+// at start (web/CMakeLists.txt builds without: the emulation enables what it
+// asks for). web/CMakeLists.txt refuses an Emscripten whose sources lack them
+// (it was proven on 3.1.6), and the page looks for them when the window is
+// made: without one of them a lost context is said in the one line at once,
+// instead of a restore that would throw and leave the page blank.
 
 var ShapesContext = {
   $shapesContextCreateWindow: LibraryManager.library.glutCreateWindow,
@@ -24,8 +35,28 @@ var ShapesContext = {
     journal: {},
     notice: null,
 
-    // Keeps every call to `gl` that sets state which a lost context
-    // forgets, the last one for each piece.
+    // Whether the internals that restored() calls are all there, as
+    // INTERNALS names them by the object that has them (web/CMakeLists.txt
+    // reads this list too, to refuse an Emscripten that lacks one).
+    restorable: false,
+    INTERNALS: {
+      GL: ['generateTempBuffers'],
+      GLImmediate: ['MapTreeLib', 'rendererCache', 'currentRenderer', 'lastRenderer', 'lastArrayBuffer', 'lastProgram'],
+    },
+    hasInternals: function() {
+      var owners = {GL: GL, GLImmediate: GLImmediate};
+      return Object.keys(shapesContext.INTERNALS).every(function(owner) {
+        return shapesContext.INTERNALS[owner].every(function(name) { return name in owners[owner]; });
+      }) && typeof GL.generateTempBuffers == 'function' &&
+        !!GLImmediate.MapTreeLib && typeof GLImmediate.MapTreeLib.create == 'function';
+    },
+
+    // Keeps the calls to `gl` that set the state the program sets, the last
+    // one for each piece: the capabilities enabled and disabled, and each
+    // call named below. Not kept, since neither the program nor the
+    // emulation calls them: stencilMask, the *Separate blend and stencil
+    // calls, sampleCoverage, pixelStorei, and the bindings of buffers,
+    // textures and programs (the emulation makes its own again).
     keep: function(gl) {
       function kept(name, key) {
         var set = gl[name];
@@ -50,16 +81,22 @@ var ShapesContext = {
       if (ABORT) return;
       shapesPacing.paused = true;
       clearTimeout(shapesContext.notice);
+      if (!shapesContext.restorable) {
+        shapesContext.show(false);
+        return;
+      }
       shapesContext.notice = setTimeout(function() { shapesContext.show(false); }, 3000);
     },
 
     restored: function() {
       clearTimeout(shapesContext.notice);
-      if (ABORT) return;
+      if (ABORT || !shapesContext.restorable) return;
       var context = GL.currentContext;
       var gl = context.GLctx;
-      context.initExtensionsDone = false;
-      GL.initExtensions(context);
+      if (GL.initExtensions) {
+        context.initExtensionsDone = false;
+        GL.initExtensions(context);
+      }
       GL.generateTempBuffers(true, context);
       gl.currentArrayBufferBinding = gl.currentElementArrayBufferBinding = 0;
       GLImmediate.rendererCache = GLImmediate.MapTreeLib.create();
@@ -88,6 +125,7 @@ var ShapesContext = {
   glutCreateWindow: function(title) {
     var id = shapesContextCreateWindow(title);
     var canvas = Module['canvas'];
+    shapesContext.restorable = shapesContext.hasInternals();
     shapesContext.keep(GLctx);
     canvas.addEventListener('webglcontextlost', shapesContext.lost);
     canvas.addEventListener('webglcontextrestored', shapesContext.restored);

@@ -133,14 +133,19 @@ var ShapesWindow = {
   },
 
   glutCreateWindow__deps: ['$emscriptenGlutCreateWindow', '$shapesWindow'],
+  // A new window has the viewport's size, with its drawing buffer of the
+  // device pixels under it before its context is made: a program that goes
+  // full screen at once keeps that buffer instead of resizing the new
+  // context's, which costs more than making it at that size.
   glutCreateWindow: function(title) {
+    var canvas = Module['canvas'];
+    canvas.style.position = 'fixed';
+    shapesWindow.width = window.innerWidth;
+    shapesWindow.height = window.innerHeight;
+    shapesWindow.fit(false);
     var id = emscriptenGlutCreateWindow(title);
     document.title = UTF8ToString(title);
     if (!id) shapesWindow.withoutWebGL();
-    var canvas = Module['canvas'];
-    canvas.style.position = 'fixed';
-    shapesWindow.width = canvas.width;
-    shapesWindow.height = canvas.height;
     window.addEventListener('resize', function() {
       if (!ABORT) shapesWindow.fit(false);
     });

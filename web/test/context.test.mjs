@@ -4,7 +4,12 @@
 // the keys working after that; and a line that says so when it does not
 // come back.
 import assert from 'node:assert/strict';
+import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
+
+import { serve } from '../serve.mjs';
 
 import {
   evaluate, fillsViewport, framesDuring, isDownWindow, look, open, press, start, waitForLook,
@@ -104,3 +109,31 @@ test('a context that does not come back is said in one line', async () => {
   assert.equal(await framesDuring(t, 500), 0, 'no frame drawn');
   await t.finish();
 });
+
+// An Emscripten without one of the internals the restore calls, as the page
+// finds it when the window is made: here a copy of the page whose GL
+// emulation has lost one before the program starts.
+test('without the internals the restore calls, a lost context is said in one line at once',
+  async () => {
+    const work = await mkdtemp(join(tmpdir(), 'shapes-context-'));
+    const page = join(work, 'index.html');
+    await cp(process.env.SHAPES_WEB_PAGE, work, { recursive: true });
+    const text = await readFile(page, 'utf8');
+    const changed = text.replace('var Module = {',
+      'var Module = { preRun: [function() { delete GLImmediate.lastProgram; }],');
+    assert.notEqual(changed, text, 'the page defines Module');
+    await writeFile(page, changed);
+    const server = await serve(work);
+    try {
+      const t = await open(session, { url: server.url });
+      assert.ok((await waitForScene(t, fullScreen)).ok, 'the scene, before the loss');
+      assert.ok(await loseContext(t));
+      const seen = await waitForLook(t, (s) => s.text === LOST, 1000);
+      assert.equal(seen.text, LOST, 'said within a second');
+      assert.equal(seen.visible, false, 'the canvas is gone');
+      await t.finish();
+    } finally {
+      await server.close();
+      await rm(work, { recursive: true, force: true });
+    }
+  });

@@ -21,18 +21,27 @@
 //     browser keeps it to leave full screen, as a person's browser does, and
 //     the page never sees it
 //   keptInFullscreen: other keys the browser keeps in its full screen
+//   reportsInstallability: the driver says whether the page can be
+//     installed, and what keeps it from that (DevTools')
+//   reloadsOwnServer: the page's origin is the server the test starts,
+//     stops and starts again, and the driver reloads the tab (WebKitGTK's
+//     reaches the page through the instrumenting proxy, proxy.mjs, whose
+//     origin stays up when that server stops)
 export const ENGINES = {
   chromium: {
     grantsFullscreen: true, emulatesRatio: true, emulatesTouch: true, canDisableWebGL: true,
-    announcesRatio: false, escapeInFullscreen: 'page', keptInFullscreen: [],
+    announcesRatio: false, escapeInFullscreen: 'page', keptInFullscreen: [], reloadsOwnServer: true,
+    reportsInstallability: true,
   },
   firefox: {
     grantsFullscreen: false, emulatesRatio: true, emulatesTouch: false, canDisableWebGL: true,
-    announcesRatio: true, escapeInFullscreen: 'browser', keptInFullscreen: [],
+    announcesRatio: true, escapeInFullscreen: 'browser', keptInFullscreen: [], reloadsOwnServer: true,
+    reportsInstallability: false,
   },
   webkit: {
     grantsFullscreen: false, emulatesRatio: false, emulatesTouch: false, canDisableWebGL: false,
     announcesRatio: false, escapeInFullscreen: 'browser', keptInFullscreen: ['f'],
+    reloadsOwnServer: false, reportsInstallability: false,
   },
 };
 export const BROWSER = process.env.SHAPES_BROWSER || 'chromium';

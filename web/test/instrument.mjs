@@ -2,14 +2,17 @@
 // scripts, in the page itself (the function is sent as its source).
 
 // Counts the frames the program draws (each begins with one clear) and the
-// browser's paints, and notes when the first frame was drawn at the
-// viewport's size in device pixels (ms since navigation). With `collect`,
+// browser's paints, and notes when the first frame drawn at the viewport's
+// size in device pixels began (its clear) and when the animation frame
+// after it came, once everything that frame drew was done (both ms since
+// navigation). With `collect`,
 // also keeps what the page says in the console and what it throws, for a
 // driver that cannot hear them.
 export function instrument(collect) {
   window.shapesFrames = 0;
   window.shapesPaints = 0;
   window.shapesFirstFullFrame = null;
+  window.shapesFirstFrameDone = null;
   const clear = WebGLRenderingContext.prototype.clear;
   WebGLRenderingContext.prototype.clear = function (mask) {
     window.shapesFrames++;
@@ -19,6 +22,7 @@ export function instrument(collect) {
       if (width === Math.round(innerWidth * ratio) && height === Math.round(innerHeight * ratio) &&
           this.drawingBufferWidth === width && this.drawingBufferHeight === height) {
         window.shapesFirstFullFrame = performance.now();
+        requestAnimationFrame(() => (window.shapesFirstFrameDone = performance.now()));
       }
     }
     return clear.call(this, mask);

@@ -62,6 +62,9 @@ export async function openPuppeteer(session, { fullscreen, url, ratio, touch, be
   });
   await page.evaluateOnNewDocument(instrument, false);
   let evaluateHere;
+  // What keeps the page from being installed, as Chromium says it: a list
+  // of errors, empty for an installable page.
+  let installabilityErrors;
   if (BROWSER === 'firefox') {
     // Puppeteer's evaluate is a user gesture, which would let the page go
     // full screen; BiDi's own script.evaluate need not be one.
@@ -77,6 +80,8 @@ export async function openPuppeteer(session, { fullscreen, url, ratio, touch, be
     };
   } else {
     const cdp = await page.createCDPSession();
+    installabilityErrors = async () =>
+      (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors;
     await cdp.send('Browser.setPermission', {
       permission: { name: 'fullscreen', allowWithoutGesture: true },
       setting: fullscreen ? 'granted' : 'denied',
@@ -120,6 +125,8 @@ export async function openPuppeteer(session, { fullscreen, url, ratio, touch, be
     noise,
     evaluateHere,
     press: (key) => page.keyboard.press(key),
+    reload: () => page.reload(),
+    installabilityErrors,
     tap: async (selector) => page.tap(selector),
     setViewport: (size) => {
       viewport = size;

@@ -53,7 +53,7 @@ export async function openWebKit(session, { url }) {
   } } });
   const sessionPath = `/session/${created.sessionId}`;
   const at = (path) => sessionPath + path;
-  const proxy = await instrumentingProxy(session.url);
+  const proxy = await instrumentingProxy(new URL(url).origin);
   const target = new URL(url);
   const proxied = new URL(target.pathname + target.search, proxy.url).href;
   const evaluateHere = (expression) => call('POST', at('/execute/async'), {
