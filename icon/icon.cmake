@@ -1,22 +1,30 @@
 # The program's icon, made for every platform from the one picture,
-# icon/shapes-demo.svg. Its polygons are read here, at configure time, into
+# icon/shapes-demo.svg, which icon/picture.cmake reads exactly or refuses
+# at configure time. From it come
 #   - SHAPES_ICON_SVG: the picture itself (Linux's scalable icon, the favicon);
-#   - ${PROJECT_BINARY_DIR}/icon/icon_picture.h: the polygons as C++ data,
-#     from which the X11 program draws its window icon (app/x11_identity.cpp),
-#     with nothing but a compiler;
-#   - icon/shapes-demo-SIZE.mvg: the picture at SIZE pixels in ImageMagick's
-#     vector language, from which shapes_icon_png() renders PNGs and
-#     windows.cmake the .ico.
-# Without ImageMagick (SHAPES_IMAGEMAGICK) there are no PNGs nor .ico:
-# Linux gets the scalable icon alone, the Windows program none, the web
-# manifest the SVG alone.
+#   - the target shapes_icon_picture, whose header icon/icon_picture.h holds
+#     the polygons as C++ data, from which the X11 program draws its window
+#     icon (app/x11_identity.cpp), with nothing but a compiler;
+#   - shapes_icon_png() and shapes_icon_ico(): the picture rendered from the
+#     SVG itself by librsvg's rsvg-convert, and packed into a Windows .ico
+#     by icoutils' icotool, each used once it has said what it is
+#     (cmake/tools.cmake).
+# Their users ask shapes_icon_renderers(CONSEQUENCE TOOL...) first. Without
+# a renderer, a build that publishes its icons (SHAPES_PUBLISHED_ICONS: the
+# package, arm64, armhf, windows and web presets) stops at configure, in one
+# line naming the package to install; any other build warns once, saying
+# CONSEQUENCE, and has the scalable icon alone.
 include_guard(GLOBAL)
+include(${PROJECT_SOURCE_DIR}/cmake/tools.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/picture.cmake)
+
+option(SHAPES_PUBLISHED_ICONS
+       "Fail at configure when the icons' renderer is missing: the build's outputs are published" OFF)
 
 set(SHAPES_ICON_SVG ${CMAKE_CURRENT_LIST_DIR}/shapes-demo.svg)
-set(icon_dir ${PROJECT_BINARY_DIR}/icon)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${SHAPES_ICON_SVG})
-file(READ ${SHAPES_ICON_SVG} icon_text)
+shapes_read_picture(${SHAPES_ICON_SVG} SHAPES_ICON_FRAME icon_polygons)
 
 # Writes `content` to `path`, leaving the file (and its time) alone when it
 # already holds it, so that configuring again rebuilds nothing.
@@ -26,31 +34,8 @@ function(icon_write path content)
   file(REMOVE ${path}.new)
 endfunction()
 
-if(NOT icon_text MATCHES "viewBox=\"0 0 ([0-9]+) ([0-9]+)\"" OR
-   NOT CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2)
-  message(FATAL_ERROR "${SHAPES_ICON_SVG}: the picture wants a square viewBox=\"0 0 N N\"")
-endif()
-set(SHAPES_ICON_FRAME ${CMAKE_MATCH_1})
-
-# Each polygon as "RRGGBB|x,y x,y ...", back to front.
-string(REGEX MATCHALL "<polygon[^>]*>" icon_elements "${icon_text}")
-set(icon_polygons "")
-foreach(element IN LISTS icon_elements)
-  if(NOT element MATCHES "fill=\"#([0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F])\"")
-    message(FATAL_ERROR "${SHAPES_ICON_SVG}: ${element} has no fill=\"#RRGGBB\"")
-  endif()
-  set(fill ${CMAKE_MATCH_1})
-  if(NOT element MATCHES "points=\"([0-9., ]+)\"")
-    message(FATAL_ERROR "${SHAPES_ICON_SVG}: ${element} has no points=\"x,y x,y ...\"")
-  endif()
-  string(STRIP "${CMAKE_MATCH_1}" points)
-  list(APPEND icon_polygons "${fill}|${points}")
-endforeach()
-if(NOT icon_polygons)
-  message(FATAL_ERROR "${SHAPES_ICON_SVG}: no <polygon> in the picture")
-endif()
-
-# The C++ data: each polygon's colour and corners, in the frame's units.
+# The C++ data: each polygon's colour and corners, in the frame's units, in
+# a folder of its own that the target shapes_icon_picture gives its users.
 set(icon_data "")
 foreach(polygon IN LISTS icon_polygons)
   string(REPLACE "|" ";" parts "${polygon}")
@@ -58,13 +43,11 @@ foreach(polygon IN LISTS icon_polygons)
   list(GET parts 1 points)
   string(REPLACE " " ";" corners "${points}")
   list(LENGTH corners count)
-  if(count GREATER 8)
-    message(FATAL_ERROR "${SHAPES_ICON_SVG}: a polygon of ${count} corners; 8 at most")
-  endif()
   string(REPLACE ";" "}, {" corner_list "${corners}")
   string(APPEND icon_data "    {0x${fill}, ${count}, {{${corner_list}}}},\n")
 endforeach()
-icon_write(${icon_dir}/icon_picture.h
+set(icon_include ${PROJECT_BINARY_DIR}/icon-picture)
+icon_write(${icon_include}/icon/icon_picture.h
 "// Made by icon/icon.cmake from icon/shapes-demo.svg: the icon's polygons,
 // back to front, in a square of ICON_FRAME units with y downwards.
 #ifndef SHAPES_ICON_PICTURE_H
@@ -84,35 +67,60 @@ ${icon_data}};
 
 #endif
 ")
+add_library(shapes_icon_picture INTERFACE)
+target_include_directories(shapes_icon_picture INTERFACE ${icon_include})
 
-# The picture at `size` pixels as MVG, written at configure time;
-# `out_var` is set to its path.
-function(shapes_icon_mvg size out_var)
-  math(EXPR micro "${size} * 1000000 / ${SHAPES_ICON_FRAME}")
-  math(EXPR whole "${micro} / 1000000")
-  math(EXPR fraction "1000000 + ${micro} % 1000000")
-  string(SUBSTRING "${fraction}" 1 6 fraction)
-  set(text "viewbox 0 0 ${size} ${size}\nscale ${whole}.${fraction},${whole}.${fraction}\n")
-  foreach(polygon IN LISTS icon_polygons)
-    string(REPLACE "|" ";" parts "${polygon}")
-    list(GET parts 0 fill)
-    list(GET parts 1 points)
-    string(APPEND text "fill #${fill}\npolygon ${points}\n")
+# Whether the tools named after `consequence` (rsvg-convert, icotool) have
+# said what they are: sets SHAPES_ICON_RENDERERS in the caller's scope, or
+# stops or warns as the head of this file says.
+function(shapes_icon_renderers consequence)
+  set(why "")
+  foreach(tool IN LISTS ARGN)
+    shapes_find_tool(${tool})
+    if(NOT SHAPES_TOOL_${tool})
+      list(APPEND why "${SHAPES_TOOL_${tool}_WHY}")
+    endif()
   endforeach()
-  icon_write(${icon_dir}/shapes-demo-${size}.mvg "${text}")
-  set(${out_var} ${icon_dir}/shapes-demo-${size}.mvg PARENT_SCOPE)
+  string(REPLACE ";" "; " why "${why}")
+  if(why AND SHAPES_PUBLISHED_ICONS)
+    message(FATAL_ERROR "The published icons need their renderer: ${why}")
+  elseif(why)
+    message(WARNING "${why}: ${consequence}")
+  endif()
+  if(why)
+    set(SHAPES_ICON_RENDERERS FALSE PARENT_SCOPE)
+  else()
+    set(SHAPES_ICON_RENDERERS TRUE PARENT_SCOPE)
+  endif()
 endfunction()
 
 # Renders the picture as a `size` pixel RGBA PNG at `out`, in the build.
 function(shapes_icon_png size out)
-  shapes_icon_mvg(${size} mvg)
   get_filename_component(out_dir ${out} DIRECTORY)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-    COMMAND ${SHAPES_IMAGEMAGICK} -background black mvg:${mvg} -depth 8 -alpha on
-            -define png:color-type=6 png:${out}
-    DEPENDS ${mvg} ${SHAPES_ICON_SVG} VERBATIM)
+    COMMAND ${SHAPES_TOOL_rsvg-convert} --width=${size} --height=${size} --format=png
+            --output=${out} ${SHAPES_ICON_SVG}
+    DEPENDS ${SHAPES_ICON_SVG} VERBATIM)
 endfunction()
 
-find_program(SHAPES_IMAGEMAGICK NAMES magick convert-im6.q16 convert
-             DOC "ImageMagick, which renders the icon's PNGs and the Windows .ico")
+# Packs the picture at each of `sizes` pixels (the first stored as PNG, as
+# Windows takes a large icon, the others as bitmaps) into the Windows icon
+# `out`.
+function(shapes_icon_ico out)
+  set(arguments "")
+  set(pngs "")
+  foreach(size IN LISTS ARGN)
+    set(png ${PROJECT_BINARY_DIR}/icon-ico/${size}.png)
+    shapes_icon_png(${size} ${png})
+    if(pngs)
+      list(APPEND arguments ${png})
+    else()
+      list(APPEND arguments --raw=${png})
+    endif()
+    list(APPEND pngs ${png})
+  endforeach()
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${SHAPES_TOOL_icotool} --create --output=${out} ${arguments}
+    DEPENDS ${pngs} VERBATIM)
+endfunction()

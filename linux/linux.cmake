@@ -25,11 +25,13 @@ install(FILES ${linux_dir}/${SHAPES_APP_ID}.desktop
 install(FILES ${linux_dir}/${SHAPES_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 
-# The icons: the picture itself as the scalable one, and PNGs rendered by
-# ImageMagick at the theme's usual sizes; without it, the scalable one alone.
+# The icons: the picture itself as the scalable one, and PNGs rendered from
+# it at the theme's usual sizes where the renderer is found (icon/icon.cmake
+# says what happens without it).
 set(icon_theme ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor)
 install(FILES ${SHAPES_ICON_SVG} DESTINATION ${icon_theme}/scalable/apps)
-if(SHAPES_IMAGEMAGICK)
+shapes_icon_renderers("Linux gets the scalable icon alone" rsvg-convert)
+if(SHAPES_ICON_RENDERERS)
   set(pngs "")
   foreach(size 16 24 32 48 64 128 256)
     set(png ${linux_dir}/icons/${size}x${size}/shapes-demo.png)
@@ -38,6 +40,4 @@ if(SHAPES_IMAGEMAGICK)
     install(FILES ${png} DESTINATION ${icon_theme}/${size}x${size}/apps)
   endforeach()
   add_custom_target(linux_icons ALL DEPENDS ${pngs})
-else()
-  message(WARNING "ImageMagick was not found: Linux gets the scalable icon alone")
 endif()

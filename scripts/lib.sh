@@ -29,16 +29,20 @@ DESKTOPS_PACKAGES=(xfwm4 fluxbox icewm awesome metacity marco mate-settings-daem
 # renderer each gives.
 SERVERS_PACKAGES=(xserver-xorg-core xserver-xorg-video-dummy tigervnc-standalone-server
                   xserver-xephyr mesa-utils)
-# The Windows program: MinGW-w64 to cross-build it, ImageMagick to render
-# its icon, Info-ZIP's zip to pack it (packaging/normalise.cmake).
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix imagemagick zip)
-# The windows tests on top of that: Wine runs the program, icoutils reads
-# its resources back.
-WINDOWS_TEST_PACKAGES=(wine64 icoutils)
+# The icons' renderer: librsvg's rsvg-convert renders the PNGs from the
+# picture (icon/icon.cmake).
+ICON_PACKAGES=(librsvg2-bin)
+# The Windows program: MinGW-w64 to cross-build it, the icons' renderer and
+# icoutils' icotool to pack its icon, Info-ZIP's zip to pack it
+# (packaging/normalise.cmake).
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix "${ICON_PACKAGES[@]}" icoutils zip)
+# The windows tests on top of that: Wine runs the program, and icoutils
+# (above) reads its resources back.
+WINDOWS_TEST_PACKAGES=(wine64)
 # Packing the program: CPack's Debian generator computes the dependencies
-# with dpkg-shlibdeps and tells binaries apart with file; ImageMagick
-# renders the icon's PNGs for the hicolor theme.
-PACKAGE_PACKAGES=(dpkg-dev file imagemagick)
+# with dpkg-shlibdeps and tells binaries apart with file; the icons'
+# renderer makes the hicolor theme's PNGs.
+PACKAGE_PACKAGES=(dpkg-dev file "${ICON_PACKAGES[@]}")
 # The package tests on top of those: lintian judges the Debian package,
 # debootstrap makes the clean Debian systems it is installed on, and git
 # tells the source tree's files from build and npm trees;
@@ -72,8 +76,8 @@ ARM_TEST_PACKAGES=("${HARNESS_LIBRARIES[@]/%/:arm64}" "${HARNESS_LIBRARIES[@]/%/
 CLANG_PACKAGES=(clang)
 # The web page: Emscripten, which brings Node.js with it where none is
 # installed, CMake with make to drive it (Emscripten brings neither), and
-# ImageMagick to render the manifest's icons.
-WEB_PACKAGES=(emscripten cmake make imagemagick)
+# the icons' renderer for the manifest's icons.
+WEB_PACKAGES=(emscripten cmake make "${ICON_PACKAGES[@]}")
 # The browser tests on top of that: Debian's Chromium, driven from npm's
 # puppeteer-core.
 WEB_TEST_PACKAGES=(chromium)

@@ -33,8 +33,8 @@ if(SHAPES_GLUT_DLL)
 endif()
 
 # The program's resources (shapes-demo.rc.in): version information from the
-# project, the manifest, and the icon, rendered by ImageMagick from the one
-# picture (icon/icon.cmake). Without ImageMagick the program has no icon.
+# project, the manifest, and the icon, rendered from the one picture
+# (icon/icon.cmake, which says what happens without its renderer).
 enable_language(RC)
 include(${PROJECT_SOURCE_DIR}/packaging/licence.cmake)
 set(version_parts "")
@@ -56,17 +56,11 @@ target_sources(shapes-demo PRIVATE ${resources}/shapes-demo.rc)
 set_property(SOURCE ${resources}/shapes-demo.rc APPEND PROPERTY OBJECT_DEPENDS ${SHAPES_MANIFEST})
 
 include(${PROJECT_SOURCE_DIR}/icon/icon.cmake)
-if(SHAPES_IMAGEMAGICK)
-  shapes_icon_mvg(256 icon_mvg)
-  add_custom_command(OUTPUT ${SHAPES_ICON}
-    COMMAND ${SHAPES_IMAGEMAGICK} -background black mvg:${icon_mvg}
-            -depth 8 -alpha on -define png:color-type=6
-            -define icon:auto-resize=256,48,32,16 ${SHAPES_ICON}
-    DEPENDS ${icon_mvg} ${SHAPES_ICON_SVG} VERBATIM)
+shapes_icon_renderers("shapes-demo.exe is built without its icon" rsvg-convert icotool)
+if(SHAPES_ICON_RENDERERS)
+  shapes_icon_ico(${SHAPES_ICON} 256 48 32 16)
   set_property(SOURCE ${resources}/shapes-demo.rc APPEND PROPERTY OBJECT_DEPENDS ${SHAPES_ICON})
   set_property(SOURCE ${resources}/shapes-demo.rc APPEND PROPERTY COMPILE_DEFINITIONS SHAPES_ICON)
-else()
-  message(WARNING "ImageMagick was not found: shapes-demo.exe is built without its icon")
 endif()
 
 # freeglut's licence goes with its DLL, as the licence asks: found where
