@@ -1,7 +1,9 @@
-# The optional programs the build and the tests run, each found here and
-# used only once it has said what it is: a program of one of the tool's
-# names is asked its version, and one whose answer is not the tool's is
-# refused, with a one-line reason. Every user takes the tool from here.
+# The optional programs that render the icons and read them back
+# (rsvg-convert, icotool, wrestool) and that cut WebKit's screenshots
+# (ImageMagick), each found here and used only once it has said what it
+# is: a program of one of the tool's names is asked its version, and one
+# whose answer is not the tool's is refused, with a one-line reason. Every
+# user takes the tool from here.
 #
 #   shapes_find_tool(TOOL)     sets the cache variable SHAPES_TOOL_<TOOL> to
 #                              the tool's path, or to ...-NOTFOUND and
@@ -27,6 +29,11 @@ set(shapes_tool_icotool_names icotool)
 set(shapes_tool_icotool_ask --version)
 set(shapes_tool_icotool_answer "^icotool \\(icoutils\\) [0-9]")
 set(shapes_tool_icotool_package icoutils)
+
+set(shapes_tool_wrestool_names wrestool)
+set(shapes_tool_wrestool_ask --version)
+set(shapes_tool_wrestool_answer "^wrestool \\(icoutils\\) [0-9]")
+set(shapes_tool_wrestool_package icoutils)
 
 # ImageMagick 7's command is magick; 6's, convert-im6.q16 on Debian, and
 # convert, a name other programs have too.

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Windows program's files as scripts/windows leaves them, and the Wine
 # prefix script, one check per call:
-#   windows_files_test.sh resources EXE SOURCE VERSION DESCRIPTION ICON_CHECK
+#   windows_files_test.sh resources EXE SOURCE VERSION DESCRIPTION ICON_CHECK WRESTOOL ICOTOOL
 #       the exe's version information, icon and manifest, read back with
-#       icoutils' wrestool; each of the icon's sizes judged by ICON_CHECK
-#       (shapes-icon-check)
+#       icoutils' WRESTOOL and ICOTOOL; each of the icon's sizes judged by
+#       ICON_CHECK (shapes-icon-check)
 #   windows_files_test.sh zip BUILD VERSION
 #       the one Windows zip in BUILD holds the program's folder as it runs
 #   windows_files_test.sh prefix-refusals SOURCE
@@ -26,16 +26,16 @@ version_value() {
 
 case "$1" in
   resources)
-    exe=$2 source=$3 version=$4 description=$5 icon_check=$6
+    exe=$2 source=$3 version=$4 description=$5 icon_check=$6 wrestool=$7 icotool=$8
     [ -f "$exe" ] || fail "no $exe"
-    listing=$(wrestool -l "$exe") || fail "wrestool cannot read $exe"
+    listing=$("$wrestool" -l "$exe") || fail "wrestool cannot read $exe"
     echo "$listing"
     for type in 3 14 16 24; do
       grep -q -- "--type=$type " <<<"$listing" || fail "$exe has no resource of type $type"
     done
 
     # Version information: the strings, and the fixed version numbers.
-    wrestool -x --raw --type=16 "$exe" >"$work/version.res"
+    "$wrestool" -x --raw --type=16 "$exe" >"$work/version.res"
     strings -el -n 1 "$work/version.res" >"$work/strings"
     copyright=$(grep '^Copyright ' "$source/LICENSE")
     while IFS='|' read -r key expected; do
@@ -66,16 +66,16 @@ EOF
     # group, which it is. The sizes Windows shows, each the program's icon.
     groups=$(grep -- "--type=14 " <<<"$listing" | sed -n "s/.*--name=\([^ ]*\).*/\1/p" | xargs)
     [ "$groups" = "GLUT_ICON" ] || fail "the icon groups are '$groups', not the one GLUT_ICON"
-    wrestool -x --type=14 "$exe" -o "$work/icon.ico"
-    sizes=$(icotool -l "$work/icon.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | xargs)
+    "$wrestool" -x --type=14 "$exe" -o "$work/icon.ico"
+    sizes=$("$icotool" -l "$work/icon.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | xargs)
     [ "$sizes" = "16 32 48 256" ] || fail "the icon has sizes '$sizes', not 16 32 48 256"
     mkdir "$work/icons"
-    icotool -x "$work/icon.ico" -o "$work/icons"
+    "$icotool" -x "$work/icon.ico" -o "$work/icons"
     "$icon_check" "$work"/icons/*.png || fail "the exe's icon is not the program's"
 
     # The manifest: Windows 10 and 11, as the invoker, aware of each display's
     # scale, and the program's version.
-    wrestool -x --raw --type=24 "$exe" >"$work/manifest.xml"
+    "$wrestool" -x --raw --type=24 "$exe" >"$work/manifest.xml"
     for expected in \
       '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>' \
       'level="asInvoker"' '>PerMonitorV2, PerMonitor</dpiAwareness>' '>true/pm</dpiAware>' \

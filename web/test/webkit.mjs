@@ -89,14 +89,15 @@ export async function openWebKit(session, { url }) {
       { type: 'keyDown', value }, { type: 'keyUp', value }] }] });
   };
   // The screenshot of a place on the page: the viewport's, cut down by
-  // ImageMagick, as cmake/tools.cmake found it (WebKit's element screenshots of that place miss part of
-  // the canvas). The first screenshot after a load or a resize can be blank:
-  // the caller polls.
+  // ImageMagick as cmake/tools.cmake found it (WebKit's element screenshots
+  // of that place miss part of the canvas). The first screenshot after a
+  // load or a resize can be blank: the caller polls.
   const screenshot = async (path, clip) => {
     const png = await call('GET', at('/screenshot'));
     await writeFile(path, Buffer.from(png, 'base64'));
     const { x, y, width, height } = clip;
-    await run(required('SHAPES_IMAGEMAGICK'), [path, '-crop', `${width}x${height}+${x}+${y}`, '+repage', path]);
+    const crop = [path, '-crop', `${width}x${height}+${x}+${y}`, '+repage', path];
+    await run(required('SHAPES_IMAGEMAGICK'), crop);
   };
   // Minimised, the window's page is hidden; its rect set again, shown.
   let shownRect = null;
