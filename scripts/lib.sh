@@ -51,9 +51,9 @@ PACKAGE_PACKAGES=(dpkg-dev file "${ICON_PACKAGES[@]}")
 # does (the chroots install gio for their test of it).
 PACKAGE_TEST_PACKAGES=(lintian debootstrap git desktop-file-utils appstream libglib2.0-bin
   libgtk-3-bin)
-# The distros tests: debootstrap makes a Debian 12, 13 and testing to build the
-# program from source on, and git lists the source tree copied into each.
-DISTROS_PACKAGES=(debootstrap git)
+# The newcomer tests: debootstrap makes a Debian 12, 13 and testing to
+# follow the README on, and git hands the commit under test to each.
+NEWCOMER_PACKAGES=(debootstrap git)
 # The reproducible tests, which build each output twice, the second time on
 # a faked clock (faketime), clone the source with git and show with
 # diffoscope how two outputs differ, and unpack a zip with unzip; the
@@ -99,7 +99,7 @@ declare -A LABEL_PACKAGES=(
   [web]="WEB_PACKAGES WEB_TEST_PACKAGES WEB_ENGINES_PACKAGES"
   [windows]="WINDOWS_PACKAGES WINDOWS_TEST_PACKAGES"
   [package]="PACKAGE_PACKAGES PACKAGE_TEST_PACKAGES"
-  [distros]="DISTROS_PACKAGES"
+  [newcomer]="NEWCOMER_PACKAGES"
   [reproducible]="PACKAGE_PACKAGES ARM64_PACKAGES ARMHF_PACKAGES WINDOWS_PACKAGES WEB_PACKAGES REPRODUCIBLE_PACKAGES"
   [arm]="PACKAGE_PACKAGES PACKAGE_TEST_PACKAGES ARM64_PACKAGES ARMHF_PACKAGES ARM_TEST_PACKAGES"
 )

@@ -16,8 +16,9 @@ debootstrap_source=(http://deb.debian.org/debian sid)
 
 # Prints the base tarball of release $1 (bookworm, trixie, forky, ...) kept
 # in $2, for the Debian architecture $3 (this machine's own when not
-# given), making it first when it is not there. Runs that want the same
-# one at once take turns; the first makes it, the others use it.
+# given), making it first when it is not there (and saying so on standard
+# error). Runs that want the same one at once take turns; the first makes
+# it, the others use it.
 chroot_base() {
   local release=$1 cache=$2 arch=${3:-}
   local name=$release
@@ -28,6 +29,7 @@ chroot_base() {
     flock 9
     if [ ! -s "$tarball" ]; then
       local work
+      echo "making the $name base in $cache (once for every test that uses it)" >&2
       work=$(mktemp -d "$cache/make-$name.XXXXXX")
       if ! unshare --mount debootstrap ${arch:+--arch="$arch"} --variant=minbase \
         --make-tarball="$tarball.part" "$release" "$work/root" "${debootstrap_source[@]}" \

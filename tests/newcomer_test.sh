@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# A newcomer's first steps on a fresh Debian system, as the README gives
+# them:
+#   newcomer_test.sh RELEASE CONVERT LABELS SOURCE CACHE SCENE_CHECK
+# In a minbase chroot of RELEASE (bookworm, trixie, forky; its base tarball
+# and apt's downloads kept in CACHE), as root in a login shell, with git
+# alone installed (apt-get install git) and SOURCE's commit cloned with it:
+# `scripts/run` with no display ends with status 0 and the screenshot it
+# prints is the scene (SCENE_CHECK, this build's shapes-scene-check, judges
+# it); then `scripts/test -L LABELS` reports every test passed, the count
+# not zero, each of LABELS among them. Everything is built with that
+# release's own compiler, CMake, GoogleTest, freeglut and Mesa. CONVERT is
+# the `convert` first on PATH: "none", or "impostor", a program of that
+# name that is not ImageMagick, as some machines have. Needs root.
+#
+# The commit is SOURCE's HEAD; with uncommitted changes, the working tree
+# (tracked files and new ones not ignored) as a commit on top of HEAD,
+# whose objects git keeps in SOURCE's object store unreferenced.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/chroot.sh"
+. "$here/check.sh"
+
+[ $# -eq 6 ] || fail "usage: newcomer_test.sh RELEASE CONVERT LABELS SOURCE CACHE SCENE_CHECK"
+release=$1 convert=$2 labels=$3 source=$4 cache=$5 scene_check=$6
+case "$convert" in
+  none | impostor) ;;
+  *) fail "CONVERT is none or impostor, not '$convert'" ;;
+esac
+archives="$cache/archives-$release-newcomer"
+root=$(mktemp -d "${TMPDIR:-/tmp}/shapes-newcomer-$release.XXXXXX")
+trap 'chroot_remove "$root"' EXIT
+start=$SECONDS
+phase() { echo "$release: $1 at $((SECONDS - start)) s"; }
+# Runs the shell commands $1 in the chroot as root's login shell does, in
+# the clone; prints their output, and on failure its end.
+newcomer() {
+  chroot_check "$root" "$archives" bash -lc "cd /root/shapes-demo 2>/dev/null || true; $1"
+}
+
+# The commit under test, into a repository in the chroot that stands for
+# the project's.
+commit=$(git -C "$source" rev-parse HEAD)
+if [ -n "$(git -C "$source" status --porcelain)" ]; then
+  index=$(mktemp)
+  GIT_INDEX_FILE=$index git -C "$source" read-tree HEAD
+  GIT_INDEX_FILE=$index git -C "$source" add -A
+  tree=$(GIT_INDEX_FILE=$index git -C "$source" write-tree)
+  rm -f "$index"
+  commit=$(GIT_AUTHOR_NAME=tests GIT_AUTHOR_EMAIL=tests@localhost GIT_COMMITTER_NAME=tests \
+    GIT_COMMITTER_EMAIL=tests@localhost git -C "$source" commit-tree -p HEAD -m "working tree" "$tree")
+  echo "testing the working tree of $source, uncommitted changes included, as $commit"
+else
+  echo "testing $commit, the HEAD of $source"
+fi
+
+chroot_make "$release" "$cache" "$root" || fail "no $release chroot"
+phase "base unpacked"
+origin="$root/srv/shapes-demo.git"
+git init -q --bare "$origin"
+git -C "$source" push -q "$origin" "$commit:refs/heads/main"
+git -C "$origin" symbolic-ref HEAD refs/heads/main
+
+newcomer 'apt-get update -qq && apt-get install -y -qq git >/dev/null' >/dev/null ||
+  fail "git does not install on $release"
+log=$(newcomer 'git clone -q /srv/shapes-demo.git /root/shapes-demo && cd /root/shapes-demo &&
+  git rev-parse HEAD') || fail "git clone failed on $release"
+[ "$(tail -n 1 <<<"$log")" = "$commit" ] || fail "the clone on $release is at '$log', not $commit"
+if [ "$convert" = impostor ]; then
+  printf '%s\n' '#!/bin/sh' 'echo "ImageMagick is not installed here" >&2' 'exit 1' \
+    >"$root/usr/local/bin/convert"
+  chmod 755 "$root/usr/local/bin/convert"
+  [ "$(newcomer 'command -v convert')" = /usr/local/bin/convert ] ||
+    fail "the impostor convert is not first on PATH on $release"
+fi
+phase "git installed and the repository cloned"
+
+# Headless, scripts/run saves the first full-screen frame and reports the
+# program's exit status.
+log=$(newcomer 'scripts/run') || fail "scripts/run failed on $release"
+echo "$log" | grep -v "^W: " | tail -n 3
+grep -qx "exit status: exit 0" <<<"$log" || fail "the program did not end with status 0 on $release"
+screenshot=$(sed -n 's/^screenshot: //p' <<<"$log")
+[ -n "$screenshot" ] || fail "scripts/run printed no screenshot on $release"
+"$scene_check" "$root$screenshot" || fail "the screenshot saved on $release is not the scene"
+phase "scripts/run's screenshot is the scene"
+
+# As many tests at once as there are cores, up to 4: some e2e cases make
+# windows of gigabytes, which a small machine cannot have many of at once.
+# ctest takes the last --parallel it is given.
+test_jobs=$(($(nproc) < 4 ? $(nproc) : 4))
+log=$(newcomer "scripts/test -L '$labels' --parallel $test_jobs") ||
+  fail "scripts/test -L '$labels' failed on $release"
+echo "$log" | grep -E "tests passed|Total Test time|^ *[a-z0-9]+ += "
+grep -Eq "^100% tests passed, 0 tests failed out of [1-9]" <<<"$log" ||
+  fail "the tests of $labels did not all run and pass on $release"
+for label in ${labels//|/ }; do
+  grep -Eq "^ *$label += " <<<"$log" || fail "no test of the label $label ran on $release"
+done
+newcomer 'cmake --version | head -n 1; g++ --version | head -n 1
+  dpkg-query -W -f="\${Package} \${Version}\n" freeglut3-dev libgl1-mesa-dri'
+phase "scripts/test -L '$labels' passed"
