@@ -4,8 +4,9 @@
 #   labels_test.sh SOURCE
 # The labels are read from the CMake files themselves, the web and windows
 # tests' included, which ctest lists only where their builds are
-# configured: a label is given as a word after LABELS, or as
-# add_shapes_test's second argument. Each array a row names is declared.
+# configured: a label is given as a word after LABELS, as add_shapes_test's
+# and discover_shapes_tests' second argument, or as add_package_test's
+# first, in lower case. Each array a row names is declared.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/check.sh"
@@ -22,8 +23,11 @@ mapfile -t files < <(find . -type d \( -name 'build*' -o -name node_modules -o -
 # add_shapes_test call's label.
 found=$({
   grep -HnoE 'LABELS +[^ )]+' "${files[@]}" | sed -E 's/:LABELS +/ /'
-  grep -HnoE '^ *add_shapes_test\( *[A-Za-z0-9_-]+ +[^ )]+' "${files[@]}" |
-    sed -E 's/: *add_shapes_test\( *[A-Za-z0-9_-]+ +/ /'
+  grep -HnoE '^ *(add_shapes_test|discover_shapes_tests)\( *[A-Za-z0-9_-]+ +[^ )]+' "${files[@]}" |
+    sed -E 's/: *(add_shapes_test|discover_shapes_tests)\( *[A-Za-z0-9_-]+ +/ /'
+  # add_package_test's group, whose label is the group in lower case.
+  grep -HnoE '^ *add_package_test\( *[A-Za-z0-9_-]+' "${files[@]}" |
+    sed -E 's/: *add_package_test\( *([A-Za-z0-9_-]+)/ \L\1/'
 } || true)
 # add_shapes_test's own LABELS ${label} is read from its calls; a label
 # given otherwise than as a word cannot be read here.
