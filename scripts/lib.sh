@@ -207,5 +207,8 @@ ensure_web_test_modules() {
   local web="$root/web"
   [ "$web/node_modules/.package-lock.json" -nt "$web/package-lock.json" ] && return 0
   echo "installing the browser tests' npm packages" >&2
-  npm ci --prefix "$web" --no-audit --no-fund --loglevel=error >/dev/null
+  # Without peer dependencies, which the lock file leaves out: npm 9
+  # (Debian 12's) would want Lighthouse's optional peer proxy-agent in it
+  # and refuse it; npm 11 installs the same tree either way.
+  npm ci --prefix "$web" --no-audit --no-fund --loglevel=error --legacy-peer-deps >/dev/null
 }
