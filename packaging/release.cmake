@@ -105,19 +105,18 @@ if(NOT SHAPES_SOURCE_DATE_EPOCH AND EXISTS ${shapes_tree}/.git)
     message(FATAL_ERROR "The time of the git checkout ${shapes_tree} needs git: ${SHAPES_TOOL_git_WHY}")
   elseif(NOT SHAPES_TOOL_git)
     message(WARNING "${SHAPES_TOOL_git_WHY}: the packages of this build take CHANGELOG's time")
-  endif()
-endif()
-if(NOT SHAPES_SOURCE_DATE_EPOCH AND SHAPES_TOOL_git AND EXISTS ${shapes_tree}/.git)
-  execute_process(COMMAND ${SHAPES_TOOL_git} -C ${shapes_tree} rev-parse --show-toplevel
-                  OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
-                  RESULT_VARIABLE failed)
-  if(NOT failed)
-    get_filename_component(top "${top}" REALPATH)
-  endif()
-  if(NOT failed AND top STREQUAL shapes_tree)
-    execute_process(COMMAND ${SHAPES_TOOL_git} -C ${shapes_tree} log -1 --format=%ct
-                    OUTPUT_VARIABLE SHAPES_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
-                    ERROR_QUIET)
+  else()
+    execute_process(COMMAND ${SHAPES_TOOL_git} -C ${shapes_tree} rev-parse --show-toplevel
+                    OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
+                    RESULT_VARIABLE failed)
+    if(NOT failed)
+      get_filename_component(top "${top}" REALPATH)
+    endif()
+    if(NOT failed AND top STREQUAL shapes_tree)
+      execute_process(COMMAND ${SHAPES_TOOL_git} -C ${shapes_tree} log -1 --format=%ct
+                      OUTPUT_VARIABLE SHAPES_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                      ERROR_QUIET)
+    endif()
   endif()
 endif()
 
