@@ -168,9 +168,12 @@ ensure_packages() {
       "${sudo[@]}" dpkg --add-architecture "$arch"
   done
   echo "installing: ${missing[*]}" >&2
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" </dev/null >/dev/null
+  # Another install running on this machine (a second clone's tests) holds
+  # dpkg's lock: apt waits for it instead of failing at once.
+  local wait=(-o DPkg::Lock::Timeout=900)
+  "${sudo[@]}" apt-get "${wait[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -qq \
+    --no-install-recommends "${missing[@]}" </dev/null >/dev/null
 }
 
 # The one time that every build of a published output stamps on what it
