@@ -176,6 +176,20 @@ ensure_packages() {
     --no-install-recommends "${missing[@]}" </dev/null >/dev/null
 }
 
+# The folder of this machine's that keeps what one run made for the next,
+# whatever the clone (the clean systems' bases and downloads, the
+# compilers' cache): SHAPES_CACHE_DIR when set, the system's cache folder
+# for root, the user's otherwise. Printed, made when missing.
+machine_cache() {
+  local dir=${SHAPES_CACHE_DIR:-}
+  if [ -z "$dir" ]; then
+    if [ "$(id -u)" -eq 0 ]; then dir=/var/cache/shapes-demo; else
+      dir=${XDG_CACHE_HOME:-$HOME/.cache}/shapes-demo
+    fi
+  fi
+  mkdir -p "$dir" && echo "$dir"
+}
+
 # The one time that every build of a published output stamps on what it
 # makes, so that one commit gives the same bytes whoever builds it,
 # wherever, whenever (docs/packaging.md): SOURCE_DATE_EPOCH, exported as
