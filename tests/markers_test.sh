@@ -81,8 +81,9 @@ $after"
   if [ "$status" = 0 ]; then
     [ ! -s "$work/err" ] || fail "$name: said $(cat "$work/err")"
   else
-    [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q 'markers' "$work/err" ||
+    if [ "$(wc -l <"$work/err")" -ne 1 ] || ! grep -q 'markers' "$work/err"; then
       fail "$name: said '$(cat "$work/err")', not one line about its markers"
+    fi
   fi
 done
 echo "${#rows[@]} documents"
