@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The icon's picture, its data taken exactly or refused (icon/picture.cmake):
-# the real data gives its view box and three polygons, and each row of a
-# table of bad data stops the reader with the polygon and the reason.
+# the real data and good data at the edges are taken, the good written as
+# its SVG, and each row of a table of bad data stops the reader with the
+# polygon and the reason.
 #   icon_picture_test.sh SOURCE
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,16 +14,33 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 read_picture() {
-  cmake -DPICTURE="$1" -P "$reader" 2>&1
+  cmake -DPICTURE="$1" -DSVG="$work/picture.svg" -P "$reader" 2>&1
 }
 
-# The real data: its view box and its polygons, back to front.
+# The real data is taken (the picture itself is the package rows' and the
+# window's icon checks' to judge).
 out=$(read_picture "$1/icon/shapes-demo.cmake") || fail "the real picture is refused: $out"
-expected="view box 256
-#000000 0,0 256,0 256,256 0,256
-#ff0000 58.2,81.5 11.7,174.5 104.8,174.5
-#8080ff 151.3,81.5 244.3,81.5 244.3,174.5 151.3,174.5"
-[ "$out" = "$expected" ] || fail "the real picture reads as '$out'"
+
+# Good data at the edges, a triangle on the view box's corners and a
+# polygon of 8 corners with fractions, is taken as it is written, and
+# written as an SVG of its polygons in the SVG namespace.
+cat >"$work/picture.cmake" <<'DATA'
+set(SHAPES_ICON_VIEW_BOX 16)
+set(SHAPES_ICON_POLYGONS "#ff0000 0,0 16,0 0,16"
+    "#8080FF 1,1 2.5,1 4,2 4,3.25 3,4 2,4 1,3 0.5,2")
+DATA
+out=$(read_picture "$work/picture.cmake") || fail "good data is refused: $out"
+expected="view box 16
+#ff0000 0,0 16,0 0,16
+#8080FF 1,1 2.5,1 4,2 4,3.25 3,4 2,4 1,3 0.5,2"
+[ "$out" = "$expected" ] || fail "good data reads as '$out'"
+expected='<?xml version="1.0" encoding="UTF-8"?>
+<!-- The program'"'"'s icon, written from icon/shapes-demo.cmake. -->
+<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">
+  <polygon fill="#ff0000" points="0,0 16,0 0,16"/>
+  <polygon fill="#8080FF" points="1,1 2.5,1 4,2 4,3.25 3,4 2,4 1,3 0.5,2"/>
+</svg>'
+[ "$(cat "$work/picture.svg")" = "$expected" ] || fail "good data is written as '$(cat "$work/picture.svg")'"
 
 # Each row: its name, the reason the reader gives (a fixed string, after
 # the file's name), the view box and the polygons as the data file writes
@@ -64,4 +82,4 @@ for row in "${rows[@]}"; do
   fi
 done
 [ $failures -eq 0 ] || fail "$failures of ${#rows[@]} bad pictures not refused as expected"
-echo "the real picture taken; ${#rows[@]} bad pictures refused, each with its polygon and reason"
+echo "the real picture and good data taken; ${#rows[@]} bad pictures refused, each with its polygon and reason"
