@@ -14,11 +14,17 @@
 # package, arm64, armhf, windows and web presets) stops at configure, in one
 # line naming the package to install; any other build warns once, saying
 # CONSEQUENCE, and has the scalable icon alone.
-include_guard(GLOBAL)
+#
+# Any folder may include it: each gets SHAPES_ICON_SVG, and the picture is
+# read, and its target made, once (the functions are global).
+include_guard(DIRECTORY)
 include(${PROJECT_SOURCE_DIR}/cmake/tools.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/picture.cmake)
 
 set(SHAPES_ICON_SVG ${CMAKE_CURRENT_LIST_DIR}/shapes-demo.svg)
+if(TARGET shapes_icon_picture)
+  return()
+endif()
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${SHAPES_ICON_SVG})
 shapes_read_picture(${SHAPES_ICON_SVG} SHAPES_ICON_FRAME icon_polygons)
