@@ -18,7 +18,7 @@ work=$(mktemp -d /tmp/shapes-includes.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 # The time from the environment, so that no git is asked of the copies.
 export SOURCE_DATE_EPOCH=1798150715
-git=$(command -v git) || fail "git is missing (the unit label's packages)"
+git=$(command -v git || echo SHAPES_TOOL_git-NOTFOUND)
 version=$(sed -nE '0,/^([0-9][0-9.]*) \(.*\)$/s//\1/p' "$source/CHANGELOG")
 
 # What a folder that included the three modules reports, as CMake code.
