@@ -24,6 +24,9 @@ clean=(env -i "PATH=$PATH" "HOME=$work/home" GIT_CONFIG_NOSYSTEM=1 LANG=C.UTF-8
        GIT_COMMITTER_NAME=tests GIT_COMMITTER_EMAIL=tests@example.org
        GIT_COMMITTER_DATE=2030-05-06T07:08:09Z)
 committed=$(date -u -d 2030-05-06T07:08:09Z +%s)
+# The git that makes the checkouts, as the configure found it; the module
+# under test finds its own.
+git=$(tool git)
 
 # Another owner: the checkout given to another user, where this is root;
 # else git's own stand-in for that (GIT_TEST_ASSUME_DIFFERENT_OWNER).
@@ -59,7 +62,8 @@ for row in "${rows[@]}"; do
   printf '%s\n' 'cmake_minimum_required(VERSION 3.21)' 'project(shapes_demo LANGUAGES NONE)' \
     'include(packaging/release.cmake)' 'message(STATUS "time ${SHAPES_SOURCE_DATE_EPOCH}")' \
     >"$tree/CMakeLists.txt"
-  (cd "$tree" && "${clean[@]}" bash -c "set -e; $setup; true") >/dev/null 2>&1 ||
+  (cd "$tree" && "${clean[@]}" "GIT=$git" bash -c "git() { \"\$GIT\" \"\$@\"; }; set -e; $setup; true") \
+    >/dev/null 2>&1 ||
     fail "$name: the tree could not be made ($setup)"
   env_extra=()
   [[ $setup == *GIT_TEST_ASSUME_DIFFERENT_OWNER* ]] && env_extra=(GIT_TEST_ASSUME_DIFFERENT_OWNER=1)
