@@ -238,15 +238,20 @@ EOF
     # The source package of a tree that holds build trees and the browser
     # tests' npm modules has neither, nor version control's files; it adds
     # SOURCE_DATE_EPOCH, the time its build used. The tree sits in a folder
-    # whose name is a build tree's.
+    # whose name is a build tree's, and is a git checkout of its own (one
+    # that git reads: release.cmake refuses one it cannot).
     tar=$(tool gnu-tar)
+    git=$(tool git)
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     src="$work/build-area/src"
     copy_source_tree "$2" "$src" || fail "cannot copy the source tree $2"
-    mkdir -p "$src/web/node_modules/some-module" "$src/build/release" "$src/build-clang" "$src/.git"
+    (cd "$src" && "$git" init -q && "$git" add -A &&
+      "$git" -c user.name=tests -c user.email=tests@example.org commit -qm "the tree") ||
+      fail "cannot make $src a git checkout"
+    mkdir -p "$src/web/node_modules/some-module" "$src/build/release" "$src/build-clang"
     touch "$src/web/node_modules/some-module/index.js" "$src/build/release/CMakeCache.txt" \
-      "$src/build-clang/shapes-demo" "$src/.git/config"
+      "$src/build-clang/shapes-demo"
     (cd "$src" && cmake --preset release -B build/source >/dev/null) || fail "configure failed"
     (cd "$src/build/source" && cpack --config CPackSourceConfig.cmake -B "$work/out" \
       >/dev/null) || fail "cpack failed to make the source package"
