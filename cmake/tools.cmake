@@ -1,16 +1,18 @@
-# The outside programs the build runs, each found here and used only once
-# it has said what it is: a program of one of the tool's names is asked its
-# version (where it has none, its usage; MinGW's objdump, the formats it
-# reads), and one whose answer is not the tool's is refused, with a
-# one-line reason. The table is data, cmake/tools.json: a row a tool, with
+# The outside programs the build and its tests run (the compilers and their
+# binutils apart, which CMake finds itself), each found here and used only
+# once it has said what it is: a program of one of the tool's names is
+# asked its version (where it has none, its usage; MinGW's objdump, the
+# formats it reads), and one whose answer is not the tool's is refused,
+# with a one-line reason. The table is data, cmake/tools.json: a row a tool, with
 # what it is for, the names it is installed under, the question, the start
 # of its answer on standard output (a regular expression; standard error
 # where it says nothing there), the Debian package that has it and,
 # optionally, folders off PATH where it lives ("<multiarch>" standing for
 # this machine's multiarch folder, as dpkg-architecture names it) and a
 # tool the question is asked through. The build's users of a tool take it
-# from here, and decide what its absence means; so do the tests, which
-# tests/CMakeLists.txt hands the paths.
+# from here, and decide what its absence means; the shell tests are handed
+# theirs by tests/CMakeLists.txt, the browser tests by web/test, and
+# scripts/verify asks this file as a script.
 #
 #   shapes_find_tool(TOOL)     sets the cache variable SHAPES_TOOL_<TOOL> to
 #                              the tool's path, or to ...-NOTFOUND and
@@ -22,7 +24,6 @@
 #   shapes_tool_row(TOOL FIELD OUT)
 #                              sets OUT to FIELD of TOOL's row (a list for
 #                              the fields that are lists), "" where absent.
-#   shapes_tools(OUT)          sets OUT to the list of the table's tools.
 #
 # Run as a script, cmake -DTOOL=NAME -P cmake/tools.cmake prints the path,
 # or fails with the reason; it finds what a configure finds.
@@ -49,20 +50,6 @@ function(shapes_tool_table out)
     endif()
   endif()
   set(${out} "${table}" PARENT_SCOPE)
-endfunction()
-
-function(shapes_tools out)
-  shapes_tool_table(table)
-  string(JSON count LENGTH "${table}" tools)
-  set(tools "")
-  if(count GREATER 0)
-    math(EXPR last "${count} - 1")
-    foreach(index RANGE ${last})
-      string(JSON tool MEMBER "${table}" tools ${index})
-      list(APPEND tools ${tool})
-    endforeach()
-  endif()
-  set(${out} "${tools}" PARENT_SCOPE)
 endfunction()
 
 function(shapes_tool_row tool field out)

@@ -62,8 +62,8 @@ for row in "${rows[@]}"; do
   printf '%s\n' 'cmake_minimum_required(VERSION 3.21)' 'project(shapes_demo LANGUAGES NONE)' \
     'include(packaging/release.cmake)' 'message(STATUS "time ${SHAPES_SOURCE_DATE_EPOCH}")' \
     >"$tree/CMakeLists.txt"
-  (cd "$tree" && "${clean[@]}" "GIT=$git" bash -c "git() { \"\$GIT\" \"\$@\"; }; set -e; $setup; true") \
-    >/dev/null 2>&1 ||
+  maker="git() { \"\$GIT\" \"\$@\"; }; set -e; $setup; true"
+  (cd "$tree" && "${clean[@]}" "GIT=$git" bash -c "$maker") >/dev/null 2>&1 ||
     fail "$name: the tree could not be made ($setup)"
   env_extra=()
   [[ $setup == *GIT_TEST_ASSUME_DIFFERENT_OWNER* ]] && env_extra=(GIT_TEST_ASSUME_DIFFERENT_OWNER=1)
@@ -76,8 +76,8 @@ for row in "${rows[@]}"; do
   said=$(tr -s ' \n' '  ' <<<"$script")
   for published in ON OFF; do
     build=$top/build-$published
-    log=$("${clean[@]}" "${env_extra[@]}" cmake -S "$tree" -B "$build" -DSHAPES_PUBLISHED=$published 2>&1) &&
-      status=0 || status=$?
+    log=$("${clean[@]}" "${env_extra[@]}" cmake -S "$tree" -B "$build" \
+      -DSHAPES_PUBLISHED=$published 2>&1) && status=0 || status=$?
     declare "log_$published=$log" "status_$published=$status"
   done
   if [ "$expected" = time ]; then
@@ -85,7 +85,7 @@ for row in "${rows[@]}"; do
     for published in ON OFF; do
       log=log_$published status=status_$published
       [ "${!status}" = 0 ] && grep -q -- "-- time $committed\$" <<<"${!log}" ||
-        wrong+=("the configure (SHAPES_PUBLISHED=$published) said: $(tr -s ' \n' '  ' <<<"${!log}")")
+        wrong+=("the configure (SHAPES_PUBLISHED=$published) said:" "$(tr -s ' \n' '  ' <<<"${!log}")")
     done
   else
     [ $script_status != 0 ] && [[ $said == *"$line"* ]] ||
