@@ -18,6 +18,7 @@
 # Each folder that includes this file gets the variables, whichever folder
 # included it first; the files it writes and the target are the project's,
 # made once.
+include_guard(DIRECTORY)
 include(${PROJECT_SOURCE_DIR}/cmake/tools.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/picture.cmake)
 

@@ -39,7 +39,10 @@ newcomer() {
 }
 
 # The commit under test, into a repository in the chroot that stands for
-# the project's.
+# the project's, by this machine's git as the configure found it
+# (cmake/tools.cmake); the chroot's own is what the newcomer installs.
+git_path=$(tool git)
+git() { "$git_path" "$@"; }
 commit=$(git -C "$source" rev-parse HEAD)
 if [ -n "$(git -C "$source" status --porcelain)" ]; then
   index=$(mktemp)

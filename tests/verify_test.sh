@@ -18,7 +18,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tree="$work/tree"
 mkdir "$tree"
-git -C "$source" ls-files -z | tar -C "$source" --null -T - -cf - | tar -C "$tree" -xf -
+git=$(tool git)
+tar=$(tool gnu-tar)
+"$git" -C "$source" ls-files -z | "$tar" -C "$source" --null -T - -cf - | "$tar" -C "$tree" -xf -
 
 # Builds with "$@" in the copy, quietly, failing as $1 does.
 publish() {

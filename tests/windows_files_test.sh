@@ -39,7 +39,7 @@ case "$1" in
 
     # Version information: the strings, and the fixed version numbers.
     "$wrestool" -x --raw --type=16 "$exe" >"$work/version.res"
-    strings -el -n 1 "$work/version.res" >"$work/strings"
+    "$(tool strings)" -el -n 1 "$work/version.res" >"$work/strings"
     copyright=$(grep '^Copyright ' "$source/LICENSE")
     while IFS='|' read -r key expected; do
       actual=$(version_value "$key")
@@ -109,7 +109,9 @@ EOF
     # A copy of SOURCE's files as they are, built into a folder of its own;
     # freeglut's build log is made anew each time it is built.
     mkdir "$work/tree"
-    git -C "$2" ls-files -z | tar -C "$2" --null -T - -cf - | tar -C "$work/tree" -xf -
+    git=$(tool git)
+    tar=$(tool gnu-tar)
+    "$git" -C "$2" ls-files -z | "$tar" -C "$2" --null -T - -cf - | "$tar" -C "$work/tree" -xf -
     freeglut="$work/out/windows/freeglut"
     build() {
       "$work/tree/scripts/windows" "$work/out" >"$work/windows.log" 2>&1 ||
