@@ -24,14 +24,13 @@
 // emulation, NAME one of puppeteer's: 'Fast 4G', 'Slow 4G', 'Fast 3G',
 // 'Slow 3G'), interleaving a load as served (gzipped) with one that asks
 // for no compression, and reports the first frame of each.
-import { execFileSync } from 'node:child_process';
-import { copyFile, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { readFile, readdir } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
 import { serve } from '../serve.mjs';
+import { referencePages } from './references.mjs';
 import { PredefinedNetworkConditions } from 'puppeteer-core';
 
 import {
@@ -177,23 +176,6 @@ async function overLighthouse(sceneUrl) {
   }
 }
 
-// The reference pages, served from a folder of their own: bare.html as it
-// is, and scene.html with the scene the tests check against
-// (shapes-scene-check --scene) in the place it keeps for it.
-async function referencePages() {
-  const here = dirname(fileURLToPath(import.meta.url));
-  const dir = await mkdtemp(join(tmpdir(), 'shapes-bench-'));
-  const scene = execFileSync(process.env.SHAPES_SCENE_CHECK, ['--scene'], { encoding: 'utf8' });
-  const page = await readFile(join(here, 'scene.html'), 'utf8');
-  if (page.split('@SCENE@').length !== 2) throw new Error('scene.html has no one @SCENE@');
-  await writeFile(join(dir, 'scene.html'), page.replace('@SCENE@', scene.trim()));
-  await copyFile(join(here, 'bare.html'), join(dir, 'bare.html'));
-  const server = await serve(dir);
-  return { ...server, close: async () => {
-    await server.close();
-    await rm(dir, { recursive: true, force: true });
-  } };
-}
 const references = await referencePages();
 if (lighthouseRuns) {
   try {
