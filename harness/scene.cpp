@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -13,28 +16,10 @@ namespace harness {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-constexpr double DEPTH = 6.0;      // both shapes sit at z = -6
-constexpr double HALF_FOV = 40.0;  // half the vertical field of view, degrees
-
-struct EyePoint {
-  double x;
-  double y;
-};
-
-struct Shape {
-  std::string name;
-  EyePoint offset;
-  std::vector<EyePoint> corners;
-  Rgb colour;
-};
-
-const std::vector<Shape>& shapes() {
-  static const std::vector<Shape> all{
-      {"triangle", {-1.5, 0.0}, {{0, 1}, {-1, -1}, {1, -1}}, RED},
-      {"square", {1.5, 0.0}, {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}}, LIGHT_BLUE},
-  };
-  return all;
-}
+// Both shapes sit at z = -depth(); halfFov() is in degrees.
+double depth() { return sceneModel().depth; }
+double halfFov() { return sceneModel().fieldOfView / 2; }
+const std::vector<SceneShape>& shapes() { return sceneModel().shapes; }
 
 EyePoint unit(EyePoint p) {
   double length = std::hypot(p.x, p.y);
@@ -42,6 +27,45 @@ EyePoint unit(EyePoint p) {
 }
 
 }  // namespace
+
+const SceneModel& sceneModel() {
+  static const SceneModel scene{
+      80.0,
+      1.0,
+      5000.0,
+      6.0,
+      {
+          {"triangle", {-1.5, 0.0}, {{0, 1}, {-1, -1}, {1, -1}}, RED},
+          {"square", {1.5, 0.0}, {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}}, LIGHT_BLUE},
+      }};
+  return scene;
+}
+
+std::string sceneJson() {
+  auto number = [](double value) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::setprecision(17) << value;
+    return out.str();
+  };
+  auto point = [&](EyePoint p) { return "[" + number(p.x) + ", " + number(p.y) + "]"; };
+  const SceneModel& scene = sceneModel();
+  std::string json = "{\"fieldOfView\": " + number(scene.fieldOfView) +
+                     ", \"near\": " + number(scene.nearPlane) +
+                     ", \"far\": " + number(scene.farPlane) +
+                     ", \"depth\": " + number(scene.depth) + ", \"shapes\": [";
+  for (size_t i = 0; i < scene.shapes.size(); ++i) {
+    const SceneShape& shape = scene.shapes[i];
+    std::string corners;
+    for (const EyePoint& corner : shape.corners)
+      corners += (corners.empty() ? "" : ", ") + point(corner);
+    json += std::string(i ? ", " : "") + "{\"name\": \"" + shape.name +
+            "\", \"offset\": " + point(shape.offset) + ", \"corners\": [" + corners +
+            "], \"colour\": [" + number(shape.colour.r / 255.0) + ", " +
+            number(shape.colour.g / 255.0) + ", " + number(shape.colour.b / 255.0) + "]}";
+  }
+  return json + "]}";
+}
 
 std::string expectedTitle() {
   const char* title = std::getenv("SHAPES_EXPECTED_TITLE");
@@ -52,16 +76,16 @@ std::string expectedTitle() {
 
 Pixel project(double eyeX, double eyeY, int width, int height) {
   double aspect = static_cast<double>(width) / height;
-  double f = 1.0 / std::tan(HALF_FOV * PI / 180.0);
-  double ndcX = f / aspect * eyeX / DEPTH;
-  double ndcY = f * eyeY / DEPTH;
+  double f = 1.0 / std::tan(halfFov() * PI / 180.0);
+  double ndcX = f / aspect * eyeX / depth();
+  double ndcY = f * eyeY / depth();
   return {(ndcX + 1.0) * width / 2.0, (1.0 - ndcY) * height / 2.0};
 }
 
 std::vector<Probe> sceneProbes(int width, int height, double margin, SceneContent content) {
   // One window pixel in eye units at the shapes' depth (the same both ways,
   // since the aspect ratio follows the window).
-  double pixel = 2.0 * DEPTH * std::tan(HALF_FOV * PI / 180.0) / height;
+  double pixel = 2.0 * depth() * std::tan(halfFov() * PI / 180.0) / height;
   double d = margin * pixel;
   std::vector<Probe> result;
   auto add = [&](const std::string& name, EyePoint eye, Rgb expected) {

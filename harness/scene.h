@@ -28,6 +28,39 @@ inline const Rgb BLACK{0, 0, 0};
 // program only the triangle, or nothing but black.
 enum class SceneContent { SCENE, TRIANGLE, NOTHING };
 
+// A point in eye space, in the plane the shapes sit in.
+struct EyePoint {
+  double x;
+  double y;
+};
+
+// One of the scene's shapes: its corners around its own origin, the
+// translation that places it, and its colour.
+struct SceneShape {
+  std::string name;
+  EyePoint offset;
+  std::vector<EyePoint> corners;
+  Rgb colour;
+};
+
+// The scene the program draws, as the tests know it: a perspective of
+// `fieldOfView` degrees (vertical) with its near and far planes, and the
+// shapes, both at z = -depth. The probes are placed by these numbers.
+struct SceneModel {
+  double fieldOfView;
+  double nearPlane;
+  double farPlane;
+  double depth;
+  std::vector<SceneShape> shapes;
+};
+const SceneModel& sceneModel();
+
+// sceneModel() as a JSON object, for what draws the scene outside the
+// program (the benchmark's reference page): fieldOfView, near, far, depth
+// and shapes, each with name, offset [x, y], corners [[x, y], ...] and
+// colour [r, g, b] in 0..1.
+std::string sceneJson();
+
 struct Probe {
   std::string name;
   int x;  // window pixel, from the left

@@ -1,6 +1,7 @@
 // Serves the built page on 127.0.0.1.
 //   node web/serve.mjs DIR [PORT]   prints the page's URL and serves until stopped
-// Imported, serve(dir) starts the same server on a free port.
+// Imported, serve(dir) starts the same server on a free port, which can
+// also be taken off the network and put back on it (setOffline).
 //
 // Only GET and HEAD, and only the page's own kinds of file from DIR itself:
 // a request it cannot parse gets 400, another method 405, a path outside
@@ -85,11 +86,19 @@ async function answer(root, request, response) {
   send(response, 200, headers, body);
 }
 
-// Resolves to { url, port, close() } once listening; rejects with Node's
-// error (code EADDRINUSE for a port in use).
+// Resolves to { url, port, close(), setOffline(offline) } once listening;
+// rejects with Node's error (code EADDRINUSE for a port in use). While
+// offline, the server keeps its port and answers nothing: each connection,
+// a kept-alive one too, is closed without a byte, as a network that is down
+// leaves a browser.
 export function serve(dir, port = 0) {
   const root = resolve(dir);
+  let offline = false;
   const server = createServer((request, response) => {
+    if (offline) {
+      request.socket.destroy();
+      return;
+    }
     answer(root, request, response).catch(() => {
       if (!response.headersSent) refuse(response, 500);
       else response.destroy();
@@ -106,6 +115,9 @@ export function serve(dir, port = 0) {
       socket.destroy();
     }
   });
+  server.on('connection', (socket) => {
+    if (offline) socket.destroy();
+  });
   return new Promise((resolveServer, reject) => {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => {
@@ -118,6 +130,10 @@ export function serve(dir, port = 0) {
           server.close(done);
           server.closeAllConnections();
         }),
+        setOffline: (value) => {
+          offline = value;
+          if (offline) server.closeAllConnections();
+        },
       });
     });
   });

@@ -30,6 +30,7 @@ import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
 import { serve } from '../serve.mjs';
+import { referencePages } from './references.mjs';
 import { PredefinedNetworkConditions } from 'puppeteer-core';
 
 import {
@@ -56,6 +57,8 @@ const median = (xs) => {
   const m = s.length >> 1;
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 };
+// A score or a time to `digits` places, or '-' for one not given.
+const shown = (value, digits) => (value === null ? '-' : value.toFixed(digits));
 const spread = (xs) => `${Math.min(...xs).toFixed(2)}-${Math.max(...xs).toFixed(2)}`;
 
 async function weight(dir) {
@@ -148,17 +151,24 @@ async function overLighthouse(sceneUrl) {
       for (let run = 1; run <= runs; run++) {
         for (const [name, server] of pages) {
           const lhr = await audit(server ? server.url : sceneUrl, setting, categories);
-          const r = { tbt: lhr.audits['total-blocking-time'].numericValue };
+          const r = { tbt: lhr.audits['total-blocking-time'].numericValue ?? null };
           for (const c of categories) r[c] = lhr.categories[c].score;
           results[name].push(r);
           console.log(`${String(run).padEnd(4)} ${name.padEnd(12)} ` +
-            `${categories.map((c) => r[c].toFixed(2).padStart(15)).join('')} ${r.tbt.toFixed(0).padStart(8)}`);
+            `${categories.map((c) => shown(r[c], 2).padStart(15)).join('')} ${shown(r.tbt, 0).padStart(8)}`);
+          // A score Lighthouse could not give, with its reason.
+          const unscored = categories.filter((c) => r[c] === null).map((c) =>
+            `${c}: ${lhr.categories[c].auditRefs.map((ref) => lhr.audits[ref.id].errorMessage)
+              .filter(Boolean)[0] ?? 'no score'}`);
+          if (unscored.length) console.log(`     not scored: ${unscored.join('; ')}`);
         }
       }
       for (const [name] of pages) {
-        const m = (key) => median(results[name].map((r) => r[key]));
-        console.log(`median ${name.padEnd(12)} ${categories.map((c) => `${c} ${m(c).toFixed(2)}`).join(' ')} ` +
-          `TBT ${m('tbt').toFixed(0)} ms (${spread(results[name].map((r) => r.tbt))})`);
+        const scored = (key) => results[name].map((r) => r[key]).filter((v) => v !== null);
+        const m = (key, digits) => (scored(key).length ? median(scored(key)).toFixed(digits) : '-');
+        const tbt = scored('tbt').length ? ` (${spread(scored('tbt'))})` : '';
+        console.log(`median ${name.padEnd(12)} ${categories.map((c) => `${c} ${m(c, 2)}`).join(' ')} ` +
+          `TBT ${m('tbt', 0)} ms${tbt}`);
       }
     }
   } finally {
@@ -166,7 +176,7 @@ async function overLighthouse(sceneUrl) {
   }
 }
 
-const references = await serve(dirname(fileURLToPath(import.meta.url)));
+const references = await referencePages();
 if (lighthouseRuns) {
   try {
     await overLighthouse(`${references.url}scene.html`);

@@ -16,19 +16,22 @@
 //
 // The rebuild calls Emscripten's internals, which no release promises to
 // keep: GL.generateTempBuffers, and the emulation's GLImmediate.MapTreeLib
-// with the renderer caches beside it (INTERNALS below); and GL.initExtensions
-// where the build has it, which it has only when it enables every extension
-// at start (web/CMakeLists.txt builds without: the emulation enables what it
-// asks for). web/CMakeLists.txt refuses an Emscripten whose sources lack them
-// (it was proven on 3.1.6), and the page looks for them when the window is
-// made: without one of them a lost context is said in the one line at once,
-// instead of a restore that would throw and leave the page blank.
+// with the renderer caches beside it (lib/internals.json, by the object that
+// has them); and GL.initExtensions where the build has it, which it has only
+// when it enables every extension at start (web/CMakeLists.txt builds
+// without: the emulation enables what it asks for). The configure refuses an
+// Emscripten whose sources lack one of the list on its object
+// (web/emscripten-internals.cmake; it was proven on 3.1.6), and the page
+// looks for them when the window is made: without one of them a lost context
+// is said in the one line at once, instead of a restore that would throw and
+// leave the page blank.
 
 var ShapesContext = {
   $shapesContextCreateWindow: LibraryManager.library.glutCreateWindow,
   $shapesContextCreateWindow__deps: LibraryManager.library.glutCreateWindow__deps || [],
 
-  $shapesContext__deps: ['$GL', '$GLImmediate', '$shapesPacing', '$shapesWindow'],
+  $shapesContext__deps: ['$GL', '$GLImmediate', '$shapesInternals', '$shapesPacing',
+                         '$shapesWindow'],
   $shapesContext: {
     // The context's own state as the program and the emulation last set
     // it: each call that sets a piece of it, by what it sets.
@@ -36,17 +39,15 @@ var ShapesContext = {
     notice: null,
 
     // Whether the internals that restored() calls are all there, as
-    // INTERNALS names them by the object that has them (web/CMakeLists.txt
-    // reads this list too, to refuse an Emscripten that lacks one).
+    // shapesInternals (lib/internals.json) names them by the object that
+    // has them.
     restorable: false,
-    INTERNALS: {
-      GL: ['generateTempBuffers'],
-      GLImmediate: ['MapTreeLib', 'rendererCache', 'currentRenderer', 'lastRenderer', 'lastArrayBuffer', 'lastProgram'],
-    },
     hasInternals: function() {
       var owners = {GL: GL, GLImmediate: GLImmediate};
-      return Object.keys(shapesContext.INTERNALS).every(function(owner) {
-        return shapesContext.INTERNALS[owner].every(function(name) { return name in owners[owner]; });
+      return Object.keys(shapesInternals).every(function(owner) {
+        return owners[owner] && shapesInternals[owner].every(function(name) {
+          return name in owners[owner];
+        });
       }) && typeof GL.generateTempBuffers == 'function' &&
         !!GLImmediate.MapTreeLib && typeof GLImmediate.MapTreeLib.create == 'function';
     },

@@ -24,9 +24,9 @@
 //   reportsInstallability: the driver says whether the page can be
 //     installed, and what keeps it from that (DevTools')
 //   reloadsOwnServer: the page's origin is the server the test starts,
-//     stops and starts again, and the driver reloads the tab (WebKitGTK's
-//     reaches the page through the instrumenting proxy, proxy.mjs, whose
-//     origin stays up when that server stops)
+//     stops or takes off the network, and the driver reloads the tab
+//     (WebKitGTK's reaches the page through the instrumenting proxy,
+//     proxy.mjs, whose origin stays up when that server stops)
 export const ENGINES = {
   chromium: {
     grantsFullscreen: true, emulatesRatio: true, emulatesTouch: true, canDisableWebGL: true,

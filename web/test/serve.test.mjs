@@ -199,3 +199,32 @@ test('a free port: the URL it serves at', async () => {
   assert.match(got.stdout, /^serving .* at http:\/\/127\.0\.0\.1:\d+\/ \(Ctrl\+C stops\)\n$/);
   assert.equal(got.stderr, '');
 });
+
+// Sends a request on a connection that stays open and waits for its
+// answer: the socket, still open, to send on again.
+function keptAlive(port) {
+  return new Promise((resolve, reject) => {
+    const socket = connect(port, '127.0.0.1');
+    socket.on('error', reject);
+    socket.once('data', () => resolve(socket));
+    socket.write(['GET / HTTP/1.1', 'Host: 127.0.0.1', '', ''].join('\r\n'));
+  });
+}
+
+test('offline, the server keeps its port and answers nothing, kept-alive connections included;' +
+  ' back online it serves again', async () => {
+  const switched = await serve(join(top, 'page'));
+  try {
+    const open = await keptAlive(switched.port);
+    const closed = new Promise((resolve) => open.on('close', resolve));
+    switched.setOffline(true);
+    await closed;
+    await assert.rejects(exchange(switched.port, request('GET / HTTP/1.1')), /no response/);
+    switched.setOffline(false);
+    const got = await exchange(switched.port, request('GET / HTTP/1.1'));
+    assert.equal(got.status, 200);
+    assert.equal(got.body.toString(), PAGE);
+  } finally {
+    await switched.close();
+  }
+});
