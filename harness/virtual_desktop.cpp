@@ -1,8 +1,12 @@
 #include "harness/virtual_desktop.h"
 
 #include <X11/Xatom.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +64,59 @@ std::optional<std::string> displayAfter(const std::string& log, const std::strin
   return log.substr(colon, end - colon);
 }
 
+// The harness's script of {ready}: Xwayland admits only its owner, and
+// the harness may be another user.
+std::string readyScript(const std::string& line) {
+  const passwd* self = getpwuid(getuid());
+  std::string name = self != nullptr ? self->pw_name : "root";
+  return "#!/bin/sh\n"
+         "xhost +si:localuser:" +
+         name +
+         " >/dev/null || exit 1\n"
+         "echo \"" +
+         line +
+         "$DISPLAY, kept by process $$\"\n"
+         "exec sleep 2147483647\n";
+}
+
+// The path of `program` on PATH; empty when there is none.
+std::string onPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (size_t from = 0; from <= dirs.size();) {
+    size_t to = dirs.find(':', from);
+    if (to == std::string::npos) to = dirs.size();
+    std::string file = dirs.substr(from, to - from) + "/" + program;
+    if (access(file.c_str(), X_OK) == 0) return file;
+    from = to + 1;
+  }
+  return "";
+}
+
+// The process id that follows "kept by process " in the log; 0 when none.
+pid_t keptBy(const std::string& log) {
+  const std::string mark = "kept by process ";
+  size_t at = log.find(mark);
+  return at == std::string::npos ? 0
+                                 : static_cast<pid_t>(std::atol(log.c_str() + at + mark.size()));
+}
+
+// Removes the X display locks (and their sockets) of servers that are
+// gone. X servers ended by a signal leave them, as the harness's are, and
+// root's cannot be removed by a compositor running as another user in the
+// sticky /tmp: wlroots then passes those numbers by, and gives up after
+// the first 33. An X server, root, removes them itself as it starts.
+void removeStaleLocks() {
+  for (int n = 0; n <= 32; ++n) {
+    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    const std::string text = readFile(lock);
+    const long pid = std::atol(text.c_str());
+    if (pid <= 0 || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    unlink(lock.c_str());
+    unlink(("/tmp/.X11-unix/X" + std::to_string(n)).c_str());
+  }
+}
+
 // Opens `name` with `xauthority` as the authority file, if there is one.
 Display* openDisplay(const std::string& name, const std::string& xauthority) {
   if (xauthority.empty()) return XOpenDisplay(name.c_str());
@@ -81,6 +138,10 @@ VirtualDesktop::VirtualDesktop(int width, int height, const std::string& manager
                                const ServerChoice& server)
     : width_(width), height_(height), manager_(manager) {
   const WindowManager& m = windowManager(manager);
+  if (m.fixedWidth > 0) {
+    width_ = m.fixedWidth;
+    height_ = m.fixedHeight;
+  }
   if (m.kind != WindowManager::WAYLAND) {
     server_ = std::make_unique<RunningServer>(server, width, height);
     displayName_ = server_->displayName();
@@ -101,8 +162,11 @@ void VirtualDesktop::startManager(const WindowManager& m) {
   std::vector<std::pair<std::string, std::string>> values{{"{config}", files_.file("config")},
                                                           {"{width}", std::to_string(width_)},
                                                           {"{height}", std::to_string(height_)},
-                                                          {"{socket}", "wayland-desktop"}};
-  if (!m.config.empty()) std::ofstream(files_.file("config")) << m.config;
+                                                          {"{socket}", "wayland-desktop"},
+                                                          {"{ready}", files_.file("ready")}};
+  if (!m.config.empty()) std::ofstream(files_.file("config")) << fill(m.config, values);
+  std::ofstream(files_.file("ready")) << readyScript(m.displayLine);
+  chmod(files_.file("ready").c_str(), 0755);
   for (const auto& [path, text] : m.homeFiles) {
     const std::filesystem::path file = std::filesystem::path(home) / path;
     std::filesystem::create_directories(file.parent_path());
@@ -110,6 +174,37 @@ void VirtualDesktop::startManager(const WindowManager& m) {
   }
   std::vector<std::string> command;
   for (const auto& part : m.command) command.push_back(fill(part, values));
+  for (const auto& part : m.command) {
+    if (part == "{ready}" && onPath("xhost").empty())
+      throw std::runtime_error("VirtualDesktop: " + m.name + " needs xhost, which is not on PATH");
+  }
+  if (!m.copied.empty()) {
+    std::string original = onPath(m.copied);
+    if (original.empty())
+      throw std::runtime_error("VirtualDesktop: " + m.name + " needs " + m.copied +
+                               ", which is not on PATH");
+    std::string copy = files_.file("bin/") + m.copied;
+    std::filesystem::create_directories(files_.file("bin"));
+    std::filesystem::copy_file(original, copy);
+    for (auto& part : command) {
+      if (part == m.copied) part = copy;
+    }
+  }
+  if (!m.user.empty() && geteuid() == 0) {
+    // It refuses root: its own user's HOME and XDG_RUNTIME_DIR, the rest
+    // of ours only to pass through.
+    const passwd* user = getpwnam(m.user.c_str());
+    if (user == nullptr)
+      throw std::runtime_error("VirtualDesktop: " + m.name +
+                               " refuses root, and there is no user " + m.user + " to run it as");
+    if (chmod(files_.path().c_str(), 0711) != 0 ||
+        chown(home.c_str(), user->pw_uid, user->pw_gid) != 0 ||
+        chown(runtime.c_str(), user->pw_uid, user->pw_gid) != 0)
+      throw std::runtime_error("VirtualDesktop: cannot hand " + files_.path() + " to " + m.user);
+    removeStaleLocks();
+    command.insert(command.begin(), {"setpriv", "--reuid=" + std::to_string(user->pw_uid),
+                                     "--regid=" + std::to_string(user->pw_gid), "--clear-groups"});
+  }
   // Nothing of the caller's session: no display but ours, no bus, no Wayland.
   std::vector<std::string> env{"HOME=" + home,
                                "XDG_RUNTIME_DIR=" + runtime,
@@ -133,6 +228,7 @@ void VirtualDesktop::startManager(const WindowManager& m) {
         milliseconds(20000), milliseconds(10));
     if (!name) fail("announced no Xwayland display");
     displayName_ = *name;
+    readyPid_ = keptBy(readFile(log));
     // mutter's Xwayland admits only those holding the cookie it writes.
     for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
       if (entry.path().filename().string().rfind(".mutter-Xwaylandauth.", 0) == 0)
@@ -142,6 +238,13 @@ void VirtualDesktop::startManager(const WindowManager& m) {
   waitUntil([&] { return (display_ = openDisplay(displayName_, xauthority_)) != nullptr; },
             milliseconds(20000), milliseconds(50));
   if (display_ == nullptr) fail("cannot open " + displayName_);
+  const int screen = DefaultScreen(display_);
+  if (!m.displayLine.empty() &&
+      (DisplayWidth(display_, screen) != width_ || DisplayHeight(display_, screen) != height_)) {
+    fail("gives a screen of " + std::to_string(DisplayWidth(display_, screen)) + "x" +
+         std::to_string(DisplayHeight(display_, screen)) + ", not " + std::to_string(width_) + "x" +
+         std::to_string(height_));
+  }
   // freeglut looks for an EWMH window manager once, at start-up: be sure it is there.
   if (m.ewmh &&
       !waitUntil([&] { return announced(display_); }, milliseconds(20000), milliseconds(10))) {
@@ -168,6 +271,16 @@ std::vector<std::string> VirtualDesktop::environment(std::vector<std::string> ex
 void VirtualDesktop::stopServer() {
   if (display_ != nullptr) XCloseDisplay(display_);
   display_ = nullptr;
+  if (windowManager_ && readyPid_ > 0) {
+    // The compositor alone first, so that it ends cleanly, Xwayland with
+    // it: ended all at once, sway may start a second Xwayland, and cage
+    // crashes on a signal and leaves its X socket behind, but ends
+    // cleanly when its one client does.
+    kill(readyPid_, SIGTERM);
+    if (!windowManager(manager_).endsWithItsClient) windowManager_->signal(SIGTERM);
+    windowManager_->wait(milliseconds(5000));
+    readyPid_ = 0;
+  }
   windowManager_.reset();
   server_.reset();
 }

@@ -118,6 +118,20 @@ std::vector<Platform> desktops() {
   weston.closeIgnored = "Weston does not act on _NET_CLOSE_WINDOW";
   weston.unsteady = "Weston shows a full-screen window at (-33, -33) for a moment";
 
+  const char* const swayTiles = "sway tiles, as i3: a tiled window keeps its tile";
+  Expectations sway;
+  sway.downFromFull = kind(Look::TILE, swayTiles);
+  sway.downFromWindow = kind(Look::TILE, swayTiles);
+  sway.moved = kind(Look::UNCHANGED, swayTiles);
+  sway.closeIgnored = "sway's X window manager does not act on _NET_CLOSE_WINDOW";
+
+  const char* const kiosk = "cage shows its one window full screen on its one output";
+  Expectations cage;
+  cage.downFromFull = kind(Look::TILE, kiosk);
+  cage.downFromWindow = kind(Look::TILE, kiosk);
+  cage.moved = kind(Look::UNCHANGED, kiosk);
+  cage.closeIgnored = "cage's X window manager does not act on _NET_CLOSE_WINDOW";
+
   return {on("openbox"),
           on("xfwm4"),
           on("fluxbox"),
@@ -131,7 +145,10 @@ std::vector<Platform> desktops() {
           on("twm", twm),
           on("none", none),
           on("mutter-wayland"),
-          on("weston", weston)};
+          on("weston", weston),
+          on("kwin-wayland"),
+          on("sway", sway),
+          on("cage", cage)};
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, CoreTest, ::testing::ValuesIn(coreCases(desktops())),
