@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +119,20 @@ void removeStaleLocks() {
   }
 }
 
+// What wlroots logs when it finds none of its X displays free.
+const char* const WLROOTS_FULL = "No display available in the first 33";
+
+// Whether one of the 33 X displays wlroots tries is free: no server
+// listens on its abstract socket.
+bool freeWlrootsDisplay() {
+  const std::string sockets = readFile("/proc/net/unix");
+  for (int n = 0; n <= 32; ++n) {
+    if (sockets.find("@/tmp/.X11-unix/X" + std::to_string(n) + "\n") == std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 // Opens `name` with `xauthority` as the authority file, if there is one.
 Display* openDisplay(const std::string& name, const std::string& xauthority) {
   if (xauthority.empty()) return XOpenDisplay(name.c_str());
@@ -220,12 +236,31 @@ void VirtualDesktop::startManager(const WindowManager& m) {
 
   if (m.kind == WindowManager::WAYLAND || m.kind == WindowManager::WAYLAND_ON_X11) {
     std::optional<std::string> name;
-    waitUntil(
-        [&] {
-          name = displayAfter(readFile(log), m.displayLine);
-          return name.has_value() || !windowManager_->running();
-        },
-        milliseconds(20000), milliseconds(10));
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(20000);
+    for (;;) {
+      bool full = false;
+      waitUntil(
+          [&] {
+            const std::string text = readFile(log);
+            name = displayAfter(text, m.displayLine);
+            full = text.find(WLROOTS_FULL) != std::string::npos;
+            return name.has_value() || full || !windowManager_->running();
+          },
+          milliseconds(20000), milliseconds(10));
+      if (!full) break;
+      // The machine's other X servers hold every display wlroots tries: it
+      // starts again once one is free, within the same deadline.
+      std::fprintf(stderr,
+                   "VirtualDesktop: %s: \"%s\" (X displays); started again once one is free\n",
+                   m.name.c_str(), WLROOTS_FULL);
+      windowManager_.reset();
+      const bool free = waitUntil(
+          [&] { return std::chrono::steady_clock::now() > deadline || freeWlrootsDisplay(); },
+          milliseconds(20000), milliseconds(20));
+      if (!free || std::chrono::steady_clock::now() > deadline)
+        fail(std::string("found no free X display: ") + WLROOTS_FULL);
+      windowManager_ = std::make_unique<Process>(command, env, Streams{log, log});
+    }
     if (!name) fail("announced no Xwayland display");
     displayName_ = *name;
     readyPid_ = keptBy(readFile(log));

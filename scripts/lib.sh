@@ -22,7 +22,8 @@ TEST_PACKAGES=(libgtest-dev valgrind)
 # decorations without which kwin draws none, and Wayland compositors with
 # Xwayland.
 DESKTOPS_PACKAGES=(xfwm4 fluxbox icewm awesome metacity marco mate-settings-daemon-common mutter
-                   kwin-x11 kwin-style-breeze i3-wm twm weston xwayland dbus-daemon)
+                   kwin-x11 kwin-style-breeze i3-wm twm weston xwayland dbus-daemon
+                   kwin-wayland sway cage x11-xserver-utils systemd)
 # The X servers the servers tests run the program on besides Xvfb
 # (harness/x_servers.cpp says how each starts): Xorg with the dummy video
 # driver, TigerVNC's X server, Xephyr; and glxinfo, which tells the

@@ -277,10 +277,14 @@ TEST_P(TreeTest, NothingOfItOutlivesAKilledTest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Desktops, TreeTest,
-    ::testing::Values(TreeCase{"mutter-wayland",
-                               {"dbus-run-sessio", "dbus-daemon", "mutter", "Xwayland", "sleep"}},
-                      TreeCase{"kwin",
-                               {"Xvfb", "dbus-run-sessio", "dbus-daemon", "kwin_x11", "sleep"}}),
+    ::testing::Values(
+        TreeCase{"mutter-wayland",
+                 {"dbus-run-sessio", "dbus-daemon", "mutter", "Xwayland", "sleep"}},
+        TreeCase{"kwin", {"Xvfb", "dbus-run-sessio", "dbus-daemon", "kwin_x11", "sleep"}},
+        TreeCase{"kwin-wayland",
+                 {"dbus-run-sessio", "dbus-daemon", "kwin_wayland", "Xwayland", "sleep"}},
+        TreeCase{"sway", {"sway", "Xwayland", "sleep"}},
+        TreeCase{"cage", {"cage", "Xwayland", "sleep"}}),
     [](const ::testing::TestParamInfo<TreeCase>& info) {
       std::string name = info.param.desktop;
       for (char& ch : name) {
