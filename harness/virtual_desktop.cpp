@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "harness/input.h"
 #include "harness/x11.h"
 
 namespace harness {
@@ -301,6 +302,25 @@ std::vector<std::string> VirtualDesktop::environment(std::vector<std::string> ex
   extra.push_back("DISPLAY=" + displayName_);
   if (!xauthority_.empty()) extra.push_back("XAUTHORITY=" + xauthority_);
   return extra;
+}
+
+void VirtualDesktop::closeWindow(Window window) {
+  const WindowManager& m = windowManager(manager_);
+  if (m.closeCommand.empty()) {
+    harness::closeWindow(display_, window);
+    return;
+  }
+  std::vector<std::pair<std::string, std::string>> values{{"{window}", std::to_string(window)},
+                                                          {"{runtime}", runtimeDir()}};
+  std::vector<std::string> command;
+  for (const auto& part : m.closeCommand) command.push_back(fill(part, values));
+  const std::string out = files_.file("close.out");
+  Process closing(command, {"XDG_RUNTIME_DIR=" + runtimeDir()}, Streams{out, out});
+  auto status = closing.wait(milliseconds(5000));
+  if (!status || describeStatus(*status) != "exit 0")
+    throw std::runtime_error("VirtualDesktop: " + m.name + " did not close the window: " +
+                             (status ? describeStatus(*status) : "still running") + ", " +
+                             readFile(out));
 }
 
 void VirtualDesktop::stopServer() {

@@ -43,6 +43,10 @@ class VirtualDesktop {
   int height() const { return height_; }
   // The environment of a program that should run on this desktop.
   std::vector<std::string> environment(std::vector<std::string> extra = {}) const;
+  // Closes `window` as its manager does: with the manager's own command
+  // where it has one, else by asking it (_NET_CLOSE_WINDOW). Throws
+  // std::runtime_error when the command fails.
+  void closeWindow(Window window);
   // Stops the X server now, as if the display went away.
   void stopServer();
 

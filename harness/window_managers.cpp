@@ -93,6 +93,10 @@ struct Row {
     m.copied = std::move(program);
     return std::move(*this);
   }
+  Row closeCommand(std::vector<std::string> command) && {
+    m.closeCommand = std::move(command);
+    return std::move(*this);
+  }
   Row endsWithItsClient() && {
     m.endsWithItsClient = true;
     return std::move(*this);
@@ -184,8 +188,13 @@ const std::vector<WindowManager>& windowManagers() {
                     "--xwayland", "--socket", "{socket}", "--no-lockscreen", "{ready}"}),
           READY_LINE)
           .copied("kwin_wayland"),
+      // sway's X window manager ignores _NET_CLOSE_WINDOW: sway closes a
+      // window through its IPC, whose socket it names by its user and process.
       compositor("sway", WM::WAYLAND, {"sway", "--config", "{config}"}, READY_LINE)
           .config(SWAY_CONFIG)
+          .closeCommand({"sh", "-c",
+                         "SWAYSOCK=$(echo {runtime}/sway-ipc.*.sock) exec swaymsg '[id={window}]' "
+                         "kill"})
           .env(WLROOTS_HEADLESS)
           .user(UNPRIVILEGED),
       // A kiosk: its headless output is 1280x720 whatever is asked for.

@@ -38,6 +38,9 @@ struct WindowManager {
   std::string copied;
   // Ends once the {ready} script ends, and not cleanly on a signal
   bool endsWithItsClient = false;
+  // How it closes a window when it ignores _NET_CLOSE_WINDOW: {window} (the
+  // X window, in decimal) and {runtime} (its XDG_RUNTIME_DIR) filled in
+  std::vector<std::string> closeCommand;
 };
 
 // Every window manager the harness can start, openbox first.

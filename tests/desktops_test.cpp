@@ -123,7 +123,6 @@ std::vector<Platform> desktops() {
   sway.downFromFull = kind(Look::TILE, swayTiles);
   sway.downFromWindow = kind(Look::TILE, swayTiles);
   sway.moved = kind(Look::UNCHANGED, swayTiles);
-  sway.closeIgnored = "sway's X window manager does not act on _NET_CLOSE_WINDOW";
 
   const char* const kiosk = "cage shows its one window full screen on its one output";
   Expectations cage;
