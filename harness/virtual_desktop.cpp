@@ -82,8 +82,11 @@ std::string readyScript(const std::string& line) {
          "exec sleep 2147483647\n";
 }
 
-// The path of `program` on PATH; empty when there is none.
+// The path of `program` on PATH, or `program` itself when it is a path
+// to an executable; empty when there is none.
 std::string onPath(const std::string& program) {
+  if (program.find('/') != std::string::npos)
+    return access(program.c_str(), X_OK) == 0 ? program : "";
   const char* path = std::getenv("PATH");
   std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
   for (size_t from = 0; from <= dirs.size();) {
@@ -191,9 +194,20 @@ void VirtualDesktop::startManager(const WindowManager& m) {
   }
   std::vector<std::string> command;
   for (const auto& part : m.command) command.push_back(fill(part, values));
+  // What it runs: its program, the one a launcher's "--" names, and xhost
+  // for {ready}.
+  std::vector<std::string> needs(m.command.begin(),
+                                 m.command.begin() + (m.command.empty() ? 0 : 1));
+  for (size_t i = 0; i + 1 < m.command.size(); ++i) {
+    if (m.command[i] == "--") needs.push_back(m.command[i + 1]);
+  }
   for (const auto& part : m.command) {
-    if (part == "{ready}" && onPath("xhost").empty())
-      throw std::runtime_error("VirtualDesktop: " + m.name + " needs xhost, which is not on PATH");
+    if (part == "{ready}") needs.push_back("xhost");
+  }
+  for (const auto& program : needs) {
+    if (program.find('{') == std::string::npos && onPath(program).empty())
+      throw std::runtime_error("VirtualDesktop: " + m.name + " needs " + program +
+                               ", which is not installed");
   }
   if (!m.copied.empty()) {
     std::string original = onPath(m.copied);
