@@ -118,6 +118,19 @@ std::vector<Platform> desktops() {
   weston.closeIgnored = "Weston does not act on _NET_CLOSE_WINDOW";
   weston.unsteady = "Weston shows a full-screen window at (-33, -33) for a moment";
 
+  const char* const swayTiles = "sway tiles, as i3: a tiled window keeps its tile";
+  Expectations sway;
+  sway.downFromFull = kind(Look::TILE, swayTiles);
+  sway.downFromWindow = kind(Look::TILE, swayTiles);
+  sway.moved = kind(Look::UNCHANGED, swayTiles);
+
+  const char* const kiosk = "cage shows its one window full screen on its one output";
+  Expectations cage;
+  cage.downFromFull = kind(Look::TILE, kiosk);
+  cage.downFromWindow = kind(Look::TILE, kiosk);
+  cage.moved = kind(Look::UNCHANGED, kiosk);
+  cage.closeIgnored = "cage's X window manager does not act on _NET_CLOSE_WINDOW";
+
   return {on("openbox"),
           on("xfwm4"),
           on("fluxbox"),
@@ -131,7 +144,10 @@ std::vector<Platform> desktops() {
           on("twm", twm),
           on("none", none),
           on("mutter-wayland"),
-          on("weston", weston)};
+          on("weston", weston),
+          on("kwin-wayland"),
+          on("sway", sway),
+          on("cage", cage)};
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, CoreTest, ::testing::ValuesIn(coreCases(desktops())),
@@ -260,10 +276,14 @@ TEST_P(TreeTest, NothingOfItOutlivesAKilledTest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Desktops, TreeTest,
-    ::testing::Values(TreeCase{"mutter-wayland",
-                               {"dbus-run-sessio", "dbus-daemon", "mutter", "Xwayland", "sleep"}},
-                      TreeCase{"kwin",
-                               {"Xvfb", "dbus-run-sessio", "dbus-daemon", "kwin_x11", "sleep"}}),
+    ::testing::Values(
+        TreeCase{"mutter-wayland",
+                 {"dbus-run-sessio", "dbus-daemon", "mutter", "Xwayland", "sleep"}},
+        TreeCase{"kwin", {"Xvfb", "dbus-run-sessio", "dbus-daemon", "kwin_x11", "sleep"}},
+        TreeCase{"kwin-wayland",
+                 {"dbus-run-sessio", "dbus-daemon", "kwin_wayland", "Xwayland", "sleep"}},
+        TreeCase{"sway", {"sway", "Xwayland", "sleep"}},
+        TreeCase{"cage", {"cage", "Xwayland", "sleep"}}),
     [](const ::testing::TestParamInfo<TreeCase>& info) {
       std::string name = info.param.desktop;
       for (char& ch : name) {
