@@ -160,6 +160,13 @@ set(shapes_tool_mingw-objdump_ask -i)
 set(shapes_tool_mingw-objdump_answer "^BFD header file version [^\n]*\npe-x86-64\n")
 set(shapes_tool_mingw-objdump_package binutils-mingw-w64-x86-64)
 
+# The compilers' cache that CI builds through (.ci/run, scripts/lib.sh's
+# use_compiler_cache).
+set(shapes_tool_ccache_names ccache)
+set(shapes_tool_ccache_ask --version)
+set(shapes_tool_ccache_answer "^ccache version [0-9]")
+set(shapes_tool_ccache_package ccache)
+
 function(shapes_find_tool tool)
   if(NOT DEFINED shapes_tool_${tool}_names)
     message(FATAL_ERROR "shapes_find_tool: no tool named ${tool}")
