@@ -203,7 +203,8 @@ machine_cache() {
 use_compiler_cache() {
   local said
   if ! said=$(cmake -DTOOL=ccache -P "$root/cmake/tools.cmake" 2>&1); then
-    echo "compiling without a compiler cache: $said" >&2
+    # CMake's message: its first line says where, the rest why.
+    echo "compiling without a compiler cache:$(sed 1d <<<"$said" | tr -s ' \n' ' ')" >&2
     return 0
   fi
   CCACHE_DIR="$(machine_cache)/ccache"
