@@ -3,6 +3,11 @@
 # the scripts then work from the project's root, where CMake finds its
 # presets.
 cd "$root"
+# A compiler cache that compiles the builds (use_compiler_cache, CI's)
+# writes the paths under this tree as relative ones before it looks a
+# compile up, so that every clone of the project, wherever it is, finds what
+# another compiled.
+export CCACHE_BASEDIR=$root
 
 # OpenGL, GLU, GLUT and Xlib: the libraries the program is built against
 # and renders with.
@@ -190,6 +195,24 @@ machine_cache() {
     fi
   fi
   mkdir -p "$dir" && echo "$dir"
+}
+
+# From here on, the builds of folders that CMake configures for the first
+# time compile through ccache (CMake takes the compilers' launcher from the
+# environment), which keeps what it compiled in machine_cache's ccache/ for
+# every later run and clone. Without a ccache that says what it is
+# (cmake/tools.cmake), the builds compile without a cache, and it says why.
+use_compiler_cache() {
+  local said
+  if ! said=$(cmake -DTOOL=ccache -P "$root/cmake/tools.cmake" 2>&1); then
+    # CMake's message: its first line says where, the rest why.
+    echo "compiling without a compiler cache:$(sed 1d <<<"$said" | tr -s ' \n' ' ')" >&2
+    return 0
+  fi
+  CCACHE_DIR="$(machine_cache)/ccache"
+  CMAKE_C_COMPILER_LAUNCHER=$(tail -n 1 <<<"$said")
+  CMAKE_CXX_COMPILER_LAUNCHER=$CMAKE_C_COMPILER_LAUNCHER
+  export CCACHE_DIR CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
 }
 
 # The one time that every build of a published output stamps on what it

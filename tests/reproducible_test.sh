@@ -12,7 +12,11 @@
 # leaves, as globs relative to the tree.
 # Two checks: each output is the same bytes in both trees (where not,
 # diffoscope says how they differ), and no file in it, unpacked, holds the
-# path of either tree (strings).
+# path of either tree (strings). Where the builds compile through ccache
+# (CI's), the first may take what earlier builds compiled, but the second
+# compiles everything itself and only writes the cache (recache), so that
+# the two outputs are never one compile twice; its log of ccache's counts
+# shows it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/check.sh"
@@ -69,12 +73,28 @@ build() {
   fi
   echo "built in $clone in $((SECONDS - start)) s"
 }
-(umask 022 && build "$first" "$work/first.log" TZ=UTC LANG=C.UTF-8)
+(umask 022 && build "$first" "$work/first.log" TZ=UTC LANG=C.UTF-8 \
+  CCACHE_STATSLOG="$work/first-ccache.log")
 # faketime's clock alone: by default it also moves the times that stat
 # reads, so that a time set on a file on purpose (utime) reads back 400
 # days later, which no real clock does.
 (umask 002 && build "$second" "$work/second.log" TZ=Asia/Tokyo LANG=C NO_FAKE_STAT=1 \
-  "$faketime" -f +400d)
+  CCACHE_RECACHE=1 CCACHE_STATSLOG="$work/second-ccache.log" "$faketime" -f +400d)
+# The compiles a build's log of ccache's counts ($1) names, and of those
+# ccache took from its cache, as "HITS COMPILES".
+cache_hits() {
+  echo "$(grep -cxE 'direct_cache_hit|preprocessed_cache_hit' "$1" || true)" \
+    "$(grep -c '^#' "$1" || true)"
+}
+if [ -f "$work/first-ccache.log" ]; then
+  read -r hits compiles < <(cache_hits "$work/first-ccache.log")
+  echo "the first build took $hits of its $compiles compiles from ccache"
+fi
+if [ -f "$work/second-ccache.log" ]; then
+  read -r hits compiles < <(cache_hits "$work/second-ccache.log")
+  [ "$hits" -eq 0 ] || fail "the second build took $hits of its $compiles compiles from ccache"
+  echo "the second build compiled all of its $compiles compiles itself (ccache's recache)"
+fi
 
 patterns=("$@")
 # The outputs, one path a line, relative to the clone, in clone $1.

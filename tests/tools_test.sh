@@ -31,6 +31,7 @@ silent='1||'
 gnutar='0|tar (GNU tar) 1.34'
 bsdtar='0|bsdtar 3.6.2 - libarchive 3.6.2 zlib/1.2.13 liblzma/5.4.1 bzip2/1.0.8 libzstd/1.5.4'
 git='0|git version 2.39.5'
+ccache='0|ccache version 4.7.5'
 gnuit='0|GNU Interactive Tools 4.9.5'
 busybox='0|BusyBox v1.35.0 (Debian 1:1.35.0-4+b3) multi-call binary.'
 chromium='0|Chromium 156.0.8078.159 built on Debian GNU/Linux 12 (bookworm)|/usr/bin/chromium: 9: [: 25270329344: unexpected operator'
@@ -64,6 +65,8 @@ rows=(
   "bsdtar as tar|gnu-tar|first/tar=bsdtar|first/tar is not gnu-tar (--version: status 0, \"bsdtar 3.6.2 - libarchive 3.6.2 zlib/1.2.13 liblzma/5.4.1 bzip2/1.0.8 libzstd/1.5.4\"); install tar"
   "bsdtar as tar, GNU tar as gtar|gnu-tar|first/tar=bsdtar second/gtar=gnutar|found second/gtar"
   "git|git|first/git=git|found first/git"
+  "ccache|ccache|first/ccache=ccache|found first/ccache"
+  "git as ccache|ccache|first/ccache=git|first/ccache is not ccache (--version: status 0, \"git version 2.39.5\"); install ccache"
   "git saying nothing|git|first/git=silent|first/git is not git (--version: status 1, \"\"); install git"
   "GNU Interactive Tools as git|git|first/git=gnuit|first/git is not git (--version: status 0, \"GNU Interactive Tools 4.9.5\"); install git"
   "BusyBox dd|dd|first/dd=busybox|first/dd is not dd (--version: status 0, \"BusyBox v1.35.0 (Debian 1:1.35.0-4+b3) multi-call binary.\"); install coreutils"
