@@ -184,6 +184,13 @@ function(shapes_find_tool tool)
       string(REGEX REPLACE "\n.*" "" version "${version}")
       break()
     endif()
+    if(NOT status MATCHES "^[0-9]+$")
+      # CMake's reason, in the one case (3.25 says "No such file", 3.31
+      # "no such file").
+      string(TOLOWER "${status}" status)
+      list(APPEND refused "${candidate} cannot be run: ${status}")
+      continue()
+    endif()
     string(REGEX REPLACE "\n.*" "" first "${answered}")
     list(APPEND refused "${candidate} is not ${tool} (${ask}: status ${status}, \"${first}\")")
   endforeach()

@@ -76,7 +76,7 @@ rows=(
   "faketime naming itself by its path after an empty line|faketime|first/faketime=faketime|found first/faketime"
   "the user's git|git|first/git=gnuit second/git=git|found second/git|second/git"
   "the user's git refused, another on PATH|git|first/git=git second/git=gnuit|SHAPES_TOOL_git is second/git, and it is refused: second/git is not git (--version: status 0, \"GNU Interactive Tools 4.9.5\")|second/git"
-  "the user's git missing|git|first/git=git|SHAPES_TOOL_git is second/git, and it is refused: second/git is not git (--version: status No such file or directory, \"\")|second/git"
+  "the user's git missing|git|first/git=git|SHAPES_TOOL_git is second/git, and it is refused: second/git cannot be run: no such file or directory|second/git"
   "MiniBrowser on xvfb-run's display|MiniBrowser|first/MiniBrowser=minibrowser second/xvfb-run=xvfbrun|found first/MiniBrowser"
   "MiniBrowser without xvfb-run|MiniBrowser|first/MiniBrowser=minibrowser|MiniBrowser is asked through xvfb-run: xvfb-run was not found; install xvfb"
   "MiniBrowser with no display|MiniBrowser|first/MiniBrowser=minibrowser second/xvfb-run=gnutar|MiniBrowser is asked through xvfb-run: second/xvfb-run is not xvfb-run (--help: status 0, \"tar (GNU tar) 1.34\"); install xvfb"
