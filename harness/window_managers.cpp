@@ -1,6 +1,7 @@
 #include "harness/window_managers.h"
 
-#include <fstream>
+#include "harness/kiosk_unit.h"
+
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -135,9 +136,7 @@ std::vector<std::string> kioskCage() {
 }  // namespace
 
 std::vector<std::string> kioskCommand() {
-  std::ifstream unit(SHAPES_KIOSK_UNIT);
-  if (!unit)
-    throw std::runtime_error(std::string("cannot read the kiosk's unit ") + SHAPES_KIOSK_UNIT);
+  std::istringstream unit(KIOSK_UNIT);
   const std::string key = "ExecStart=";
   for (std::string line; std::getline(unit, line);) {
     if (line.rfind(key, 0) != 0) continue;
@@ -147,7 +146,7 @@ std::vector<std::string> kioskCommand() {
     command.push_back("--");
     return command;
   }
-  throw std::runtime_error(std::string("no ExecStart in the kiosk's unit ") + SHAPES_KIOSK_UNIT);
+  throw std::runtime_error(std::string("no ExecStart in the kiosk's unit ") + KIOSK_UNIT_PATH);
 }
 
 const std::vector<WindowManager>& windowManagers() {

@@ -48,9 +48,9 @@ const std::vector<WindowManager>& windowManagers();
 // The one named `name`; throws std::invalid_argument when there is none.
 const WindowManager& windowManager(const std::string& name);
 
-// The kiosk's systemd unit (kiosk/shapes-kiosk.service): its ExecStart's
-// words, the compositor's before "--"; throws std::runtime_error when it
-// cannot be read.
+// The kiosk's systemd unit (kiosk/shapes-kiosk.service, built in): its
+// ExecStart's words, the compositor's before "--"; throws
+// std::runtime_error when it has none.
 std::vector<std::string> kioskCommand();
 
 }  // namespace harness
