@@ -119,8 +119,7 @@ int run(int width, int height, int pairs, int seconds, const std::string& progra
   const Row rows[] = {{"fps", &Figures::fps},
                       {"startup ms", &Figures::startupMs},
                       {"peak RSS MiB", &Figures::rssMiB}};
-  std::printf("\n%-13s %-26s %-26s %-22s\n", "figure",
-              (base(program) + " median (min-max)").c_str(),
+  std::printf("\n%-13s %-26s %-26s %s\n", "figure", (base(program) + " median (min-max)").c_str(),
               (base(reference) + " median (min-max)").c_str(), "ratio median (min-max)");
   double ratios[3];
   int r = 0;
@@ -136,7 +135,7 @@ int run(int width, int height, int pairs, int seconds, const std::string& progra
     std::snprintf(ca, sizeof ca, "%.1f (%.1f-%.1f)", sa.median, sa.min, sa.max);
     std::snprintf(cb, sizeof cb, "%.1f (%.1f-%.1f)", sb.median, sb.min, sb.max);
     std::snprintf(cr, sizeof cr, "%.3f (%.3f-%.3f)", sr.median, sr.min, sr.max);
-    std::printf("%-13s %-26s %-26s %-22s\n", row.name, ca, cb, cr);
+    std::printf("%-13s %-26s %-26s %s\n", row.name, ca, cb, cr);
     ratios[r++] = sr.median;
   }
   std::printf("\nfps_ratio %.3f startup_ratio %.3f rss_ratio %.3f\n", ratios[0], ratios[1],

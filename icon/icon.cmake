@@ -1,71 +1,72 @@
-# The program's icon, made for every platform from the one picture,
-# icon/shapes-demo.svg, which icon/picture.cmake reads exactly or refuses
-# at configure time. From it come
-#   - SHAPES_ICON_SVG: the picture itself (Linux's scalable icon, the favicon);
+# The program's icon, written for every platform from the one picture, the
+# polygons of icon/shapes-demo.cmake, which icon/picture.cmake takes exactly
+# or refuses at configure time. From them come
+#   - SHAPES_ICON_SVG: the picture as an SVG, written in the build (Linux's
+#     scalable icon, the favicon, and what the PNGs are rendered from);
 #   - the target shapes_icon_picture, whose header icon/icon_picture.h holds
 #     the polygons as C++ data, from which the X11 program draws its window
 #     icon (app/x11_identity.cpp), with nothing but a compiler;
-#   - shapes_icon_png() and shapes_icon_ico(): the picture rendered from the
-#     SVG itself by librsvg's rsvg-convert, and packed into a Windows .ico
-#     by icoutils' icotool, each used once it has said what it is
-#     (cmake/tools.cmake).
+#   - shapes_icon_png() and shapes_icon_ico(): the SVG rendered by librsvg's
+#     rsvg-convert, and packed into a Windows .ico by icoutils' icotool,
+#     each used once it has said what it is (cmake/tools.cmake).
 # Their users ask shapes_icon_renderers(CONSEQUENCE TOOL...) first. Without
-# a renderer, a build whose outputs are published (SHAPES_PUBLISHED: the
-# package, arm64, armhf, windows and web presets) stops at configure, in one
-# line naming the package to install; any other build warns once, saying
-# CONSEQUENCE, and has the scalable icon alone.
-include_guard(GLOBAL)
+# a renderer, a build whose outputs are published (SHAPES_PUBLISHED, which
+# the presets of CMakePresets.json that make them set) stops at configure,
+# in one line naming the package to install; any other build warns once,
+# saying CONSEQUENCE, and has the scalable icon alone.
+#
+# Each folder that includes this file gets the variables, whichever folder
+# included it first; the files it writes and the target are the project's,
+# made once.
+include_guard(DIRECTORY)
 include(${PROJECT_SOURCE_DIR}/cmake/tools.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/picture.cmake)
 
-set(SHAPES_ICON_SVG ${CMAKE_CURRENT_LIST_DIR}/shapes-demo.svg)
+set(icon_data_file ${CMAKE_CURRENT_LIST_DIR}/shapes-demo.cmake)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${SHAPES_ICON_SVG})
-shapes_read_picture(${SHAPES_ICON_SVG} SHAPES_ICON_FRAME icon_polygons)
+             ${icon_data_file} ${CMAKE_CURRENT_LIST_DIR}/picture.cmake)
+shapes_read_picture(${icon_data_file} SHAPES_ICON_VIEW_BOX icon_polygons)
+set(SHAPES_ICON_SVG ${PROJECT_BINARY_DIR}/icon/shapes-demo.svg)
+shapes_write_svg(${SHAPES_ICON_VIEW_BOX} "${icon_polygons}" ${SHAPES_ICON_SVG})
 
-# Writes `content` to `path`, leaving the file (and its time) alone when it
-# already holds it, so that configuring again rebuilds nothing.
-function(icon_write path content)
-  file(WRITE ${path}.new "${content}")
-  configure_file(${path}.new ${path} COPYONLY)
-  file(REMOVE ${path}.new)
-endfunction()
-
-# The C++ data: each polygon's colour and corners, in the frame's units, in
-# a folder of its own that the target shapes_icon_picture gives its users.
+# The C++ data: each polygon's colour and corners, in the view box's units,
+# in a folder of its own that the target shapes_icon_picture gives its users.
 set(icon_data "")
 foreach(polygon IN LISTS icon_polygons)
-  string(REPLACE "|" ";" parts "${polygon}")
-  list(GET parts 0 fill)
-  list(GET parts 1 points)
-  string(REPLACE " " ";" corners "${points}")
+  string(SUBSTRING "${polygon}" 1 6 fill)
+  string(SUBSTRING "${polygon}" 8 -1 corners)
+  string(REPLACE " " ";" corners "${corners}")
   list(LENGTH corners count)
   string(REPLACE ";" "}, {" corner_list "${corners}")
   string(APPEND icon_data "    {0x${fill}, ${count}, {{${corner_list}}}},\n")
 endforeach()
 set(icon_include ${PROJECT_BINARY_DIR}/icon-picture)
-icon_write(${icon_include}/icon/icon_picture.h
-"// Made by icon/icon.cmake from icon/shapes-demo.svg: the icon's polygons,
+shapes_icon_write(${icon_include}/icon/icon_picture.h
+"// Made by icon/icon.cmake from icon/shapes-demo.cmake: the icon's polygons,
 // back to front, in a square of ICON_FRAME units with y downwards.
 #ifndef SHAPES_ICON_PICTURE_H
 #define SHAPES_ICON_PICTURE_H
+
+constexpr int ICON_MAX_CORNERS = ${SHAPES_ICON_MAX_CORNERS};
 
 struct IconPolygon {
   unsigned long rgb;  // 0xRRGGBB
   int count;          // corners used
   struct {
     double x, y;
-  } corners[8];
+  } corners[ICON_MAX_CORNERS];
 };
 
-constexpr double ICON_FRAME = ${SHAPES_ICON_FRAME};
+constexpr double ICON_FRAME = ${SHAPES_ICON_VIEW_BOX};
 constexpr IconPolygon ICON_POLYGONS[] = {
 ${icon_data}};
 
 #endif
 ")
-add_library(shapes_icon_picture INTERFACE)
-target_include_directories(shapes_icon_picture INTERFACE ${icon_include})
+if(NOT TARGET shapes_icon_picture)
+  add_library(shapes_icon_picture INTERFACE)
+  target_include_directories(shapes_icon_picture INTERFACE ${icon_include})
+endif()
 
 # Whether the tools named after `consequence` (rsvg-convert, icotool) have
 # said what they are: sets SHAPES_ICON_RENDERERS in the caller's scope, or

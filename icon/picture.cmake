@@ -1,156 +1,100 @@
-# Reads the icon's picture exactly, or refuses it. The picture is an SVG of
-# filled polygons alone:
-#   <?xml ...?> and <!-- comments --> anywhere outside a tag;
-#   one <svg> with xmlns, width, height and a square viewBox="0 0 N N";
-#   in it, back to front, <polygon fill="#RRGGBB" points="x,y x,y ..."/>,
-#   3 to 8 corners, each number digits with an optional fraction, inside
-#   the frame, one space between corners;
-#   </svg>, then nothing but comments.
-# Anything else (another element or attribute, a transform, a malformed
-# points, text) stops with the file's line and a one-line reason: what the
-# build does not draw, every renderer of the picture might.
+# The icon's picture as data (icon/shapes-demo.cmake), taken exactly or
+# refused, and the SVG written from it. The data sets
+#   SHAPES_ICON_VIEW_BOX, a whole number above 0, the square's side;
+#   SHAPES_ICON_POLYGONS, one or more "#RRGGBB x,y x,y ...": a fill of six
+#     hexadecimal digits, then 3 to SHAPES_ICON_MAX_CORNERS corners, each
+#     number digits with an optional fraction, from 0 to the view box, one
+#     space before each corner.
+# Anything else stops with the file, the polygon and a one-line reason.
 #
-#   shapes_read_picture(SVG FRAME_VAR POLYGONS_VAR)
-#     sets FRAME_VAR to N and POLYGONS_VAR to a list of "RRGGBB|x,y x,y ...".
+#   shapes_read_picture(FILE VIEW_BOX_VAR POLYGONS_VAR)
+#     sets the two to the data's, once it is taken.
+#   shapes_write_svg(VIEW_BOX POLYGONS SVG)
+#     writes them as an SVG of polygons at SVG, leaving an SVG that holds
+#     them already alone (shapes_icon_write).
 #
-# Run as a script, cmake -DSVG=FILE -P icon/picture.cmake prints the frame
-# and the polygons, or fails with the reason.
+# Run as a script, cmake -DPICTURE=FILE [-DSVG=OUT] -P icon/picture.cmake
+# prints the view box and the polygons, or fails with the reason, and
+# writes the SVG at OUT.
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   cmake_minimum_required(VERSION 3.21)
 endif()
-include_guard(GLOBAL)
 
-# Stops with the reason, the further arguments joined, at the line of `svg`
-# where the text read so far (`before`) ends.
-function(shapes_picture_refuse svg before)
-  string(REPLACE ";" "" reason "${ARGN}")
-  string(REGEX MATCHALL "\n" newlines "${before}")
-  list(LENGTH newlines line)
-  math(EXPR line "${line} + 1")
-  message(FATAL_ERROR "${svg}:${line}: ${reason}")
+# The most corners a polygon has: the size of each polygon's array of
+# corners in the program's icon data (icon/icon.cmake).
+set(SHAPES_ICON_MAX_CORNERS 8)
+
+function(shapes_read_picture file view_box_var polygons_var)
+  unset(SHAPES_ICON_VIEW_BOX)
+  unset(SHAPES_ICON_POLYGONS)
+  include(${file})
+  set(view_box "${SHAPES_ICON_VIEW_BOX}")
+  if(NOT view_box MATCHES "^[1-9][0-9]*$")
+    message(FATAL_ERROR "${file}: the view box \"${view_box}\" is not a whole number above 0")
+  endif()
+  if(NOT SHAPES_ICON_POLYGONS)
+    message(FATAL_ERROR "${file}: no polygon in SHAPES_ICON_POLYGONS")
+  endif()
+  set(hex "[0-9a-fA-F]")
+  set(number "[0-9]+(\\.[0-9]+)?")
+  set(index 0)
+  foreach(polygon IN LISTS SHAPES_ICON_POLYGONS)
+    math(EXPR index "${index} + 1")
+    set(at "${file}: polygon ${index}, \"${polygon}\"")
+    if(NOT polygon MATCHES "^#${hex}${hex}${hex}${hex}${hex}${hex}( (.*))?$")
+      message(FATAL_ERROR "${at}: its fill is not #RRGGBB")
+    endif()
+    set(corners "${CMAKE_MATCH_2}")
+    if(NOT corners MATCHES "^${number},${number}( ${number},${number})*$")
+      message(FATAL_ERROR "${at}: its corners are not single-spaced x,y of digits with an "
+                          "optional fraction")
+    endif()
+    string(REPLACE " " ";" corners "${corners}")
+    list(LENGTH corners count)
+    if(count LESS 3 OR count GREATER SHAPES_ICON_MAX_CORNERS)
+      message(FATAL_ERROR "${at}: ${count} corners, not 3 to ${SHAPES_ICON_MAX_CORNERS}")
+    endif()
+    string(REPLACE "," ";" coordinates "${corners}")
+    foreach(value IN LISTS coordinates)
+      if(value GREATER view_box)
+        message(FATAL_ERROR "${at}: ${value} is outside the view box, 0 to ${view_box}")
+      endif()
+    endforeach()
+  endforeach()
+  set(${view_box_var} "${view_box}" PARENT_SCOPE)
+  set(${polygons_var} "${SHAPES_ICON_POLYGONS}" PARENT_SCOPE)
 endfunction()
 
-function(shapes_read_picture svg frame_var polygons_var)
-  file(READ "${svg}" rest)
-  set(read "")
-  set(frame "")
-  set(polygons "")
-  set(state before) # before <svg>, in it, after </svg>
-  set(number "[0-9]+(\\.[0-9]+)?")
-  while(NOT rest STREQUAL "")
-    if(rest MATCHES "^[ \t\r\n]+")
-      string(LENGTH "${CMAKE_MATCH_0}" skip)
-      string(APPEND read "${CMAKE_MATCH_0}")
-      string(SUBSTRING "${rest}" ${skip} -1 rest)
-    endif()
-    if(rest STREQUAL "")
-      break()
-    elseif(NOT rest MATCHES "^<")
-      string(REGEX MATCH "^[^\n<]+" text "${rest}")
-      shapes_picture_refuse("${svg}" "${read}" "text outside a tag: \"${text}\"")
-    endif()
-    # The comment or tag that starts here, up to its end.
-    if(rest MATCHES "^<!--")
-      set(closer "-->")
-      set(what "a comment")
-    else()
-      set(closer ">")
-      set(what "a tag")
-    endif()
-    string(FIND "${rest}" "${closer}" end)
-    if(end LESS 0)
-      shapes_picture_refuse("${svg}" "${read}" "${what} that does not end")
-    endif()
-    string(LENGTH "${closer}" length)
-    math(EXPR end "${end} + ${length}")
-    string(SUBSTRING "${rest}" 0 ${end} tag)
-    string(SUBSTRING "${rest}" ${end} -1 rest)
-    if(what STREQUAL "a comment")
-      string(APPEND read "${tag}")
-      continue()
-    endif()
-    string(REGEX MATCH "^</?[?!]?[A-Za-z:_-]*" name "${tag}")
-    string(REGEX REPLACE "^<" "" name "${name}")
-    if(name STREQUAL "?xml" AND read MATCHES "^[ \t\r\n]*$" AND tag MATCHES "\\?>$")
-      # The XML declaration, first.
-    elseif(name STREQUAL "svg" AND state STREQUAL "before")
-      if(NOT tag MATCHES "^<svg(([ \t\r\n]+(xmlns|width|height|viewBox)=\"[^\"]*\")*)[ \t\r\n]*>$")
-        shapes_picture_refuse("${svg}" "${read}"
-          "<svg> takes xmlns, width, height and viewBox alone")
-      endif()
-      if(NOT tag MATCHES "[ \t\r\n]viewBox=\"0 0 ([0-9]+) ([0-9]+)\"" OR
-         NOT CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2)
-        shapes_picture_refuse("${svg}" "${read}" "the picture wants a square viewBox=\"0 0 N N\"")
-      endif()
-      set(frame ${CMAKE_MATCH_1})
-      set(state in)
-    elseif(name STREQUAL "polygon" AND state STREQUAL "in")
-      if(NOT tag MATCHES "^<polygon fill=\"([^\"]*)\" points=\"([^\"]*)\"[ ]?/>$")
-        shapes_picture_refuse("${svg}" "${read}"
-          "a <polygon> is <polygon fill=\"#RRGGBB\" points=\"x,y x,y ...\"/>, no other attribute")
-      endif()
-      set(fill "${CMAKE_MATCH_1}")
-      set(points "${CMAKE_MATCH_2}")
-      if(NOT fill MATCHES "^#[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]$")
-        shapes_picture_refuse("${svg}" "${read}" "fill=\"${fill}\" is not #RRGGBB")
-      endif()
-      if(NOT points MATCHES "^${number},${number}( ${number},${number})*$")
-        if(points MATCHES "[\r\n\t]")
-          set(fault "a line break or tab")
-        elseif(points MATCHES "  ")
-          set(fault "two spaces together")
-        elseif(points MATCHES "^ | $")
-          set(fault "a space at an end")
-        elseif(points MATCHES "-")
-          set(fault "a negative number")
-        elseif(points MATCHES "[eE]")
-          set(fault "an exponent")
-        elseif(points MATCHES "(^| )[^ ,]*( |$)|,[^ ]*,")
-          set(fault "a corner that is not one x,y pair")
-        else()
-          set(fault "something but digits, a fraction's point, commas and single spaces")
-        endif()
-        string(REGEX REPLACE "[\r\n\t ]+" " " shown "${points}")
-        shapes_picture_refuse("${svg}" "${read}" "points=\"${shown}\" has ${fault} (it takes x,y "
-          "corners of digits with an optional fraction, one space between them)")
-      endif()
-      string(REPLACE " " ";" corners "${points}")
-      list(LENGTH corners count)
-      if(count LESS 3 OR count GREATER 8)
-        shapes_picture_refuse("${svg}" "${read}" "a polygon of ${count} corners, not 3 to 8")
-      endif()
-      string(REPLACE "," ";" coordinates "${points}")
-      string(REPLACE " " ";" coordinates "${coordinates}")
-      foreach(value IN LISTS coordinates)
-        if(value GREATER frame)
-          shapes_picture_refuse("${svg}" "${read}" "${value} is outside the frame, 0 to ${frame}")
-        endif()
-      endforeach()
-      string(SUBSTRING "${fill}" 1 -1 fill)
-      list(APPEND polygons "${fill}|${points}")
-    elseif(name STREQUAL "/svg" AND state STREQUAL "in" AND tag STREQUAL "</svg>")
-      set(state after)
-    else()
-      string(REGEX REPLACE "[ \t\r\n].*" "" shown "${tag}")
-      shapes_picture_refuse("${svg}" "${read}"
-        "${shown} is not drawn by the build, which draws <polygon>s alone inside one <svg>")
-    endif()
-    string(APPEND read "${tag}")
-  endwhile()
-  if(NOT state STREQUAL "after")
-    shapes_picture_refuse("${svg}" "${read}" "the picture ends before its </svg>")
-  endif()
-  if(NOT polygons)
-    shapes_picture_refuse("${svg}" "${read}" "no <polygon> in the picture")
-  endif()
-  set(${frame_var} ${frame} PARENT_SCOPE)
-  set(${polygons_var} "${polygons}" PARENT_SCOPE)
+# Writes `content` to `path`, leaving the file (and its time) alone when it
+# already holds it, so that configuring again rebuilds nothing.
+function(shapes_icon_write path content)
+  file(WRITE ${path}.new "${content}")
+  configure_file(${path}.new ${path} COPYONLY)
+  file(REMOVE ${path}.new)
+endfunction()
+
+function(shapes_write_svg view_box polygons svg)
+  set(elements "")
+  foreach(polygon IN LISTS polygons)
+    string(SUBSTRING "${polygon}" 0 7 fill)
+    string(SUBSTRING "${polygon}" 8 -1 corners)
+    string(APPEND elements "  <polygon fill=\"${fill}\" points=\"${corners}\"/>\n")
+  endforeach()
+  shapes_icon_write(${svg} "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
+<!-- The program's icon, written from icon/shapes-demo.cmake. -->
+<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"${view_box}\" height=\"${view_box}\" \
+viewBox=\"0 0 ${view_box} ${view_box}\">
+${elements}</svg>
+")
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  shapes_read_picture("${SVG}" frame polygons)
-  message("frame ${frame}")
+  shapes_read_picture("${PICTURE}" view_box polygons)
+  message("view box ${view_box}")
   foreach(polygon IN LISTS polygons)
     message("${polygon}")
   endforeach()
+  if(SVG)
+    shapes_write_svg(${view_box} "${polygons}" "${SVG}")
+  endif()
 endif()

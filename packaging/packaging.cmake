@@ -33,8 +33,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${SHAPES_DOC_DIR})
 # The tools that make the packages, found by their own answers
 # (cmake/tools.cmake). shapes_packaging_tool(TOOL CONSEQUENCE) sets
 # SHAPES_TOOL_<TOOL>; where it is missing, a build whose packages are
-# published (SHAPES_PUBLISHED: the package, arm64, armhf and windows
-# presets) stops in one line naming the package to install, and any other
+# published (SHAPES_PUBLISHED, which the presets of CMakePresets.json that
+# make them set) stops in one line naming the package to install, and any other
 # warns once, saying CONSEQUENCE, or says nothing where CONSEQUENCE is empty
 # (a tool only cpack runs: normalise.cmake stops without GNU tar, zip or
 # dd, and without dpkg-shlibdeps there is no .deb).

@@ -13,16 +13,21 @@
 #   SHAPES_SOURCE_DATE_EPOCH
 #   1. SOURCE_DATE_EPOCH, where the environment sets it;
 #   2. else the date of the last commit, where the tree is a git checkout
-#      of its own;
+#      of its own (it has a .git). Where git is missing or cannot read the
+#      checkout (another owner's, an empty .git, a .git file pointing
+#      nowhere, no commits), a published build (SHAPES_PUBLISHED) and the
+#      script stop, in one line with git's own reason; any other build
+#      warns once and goes on to 3 and 4;
 #   3. else (a tree without git: an unpacked source package) the time in
 #      the tree's SOURCE_DATE_EPOCH file, which the source package's build
 #      writes there: the time that build used, so that the source package
 #      builds the same bytes as the checkout it was made from;
 #   4. else (a tree with neither) CHANGELOG's newest release, at its time
 #      (UTC) where it has one, else at midnight.
-# include() it; `cmake -P packaging/release.cmake` prints the time, for the
-# scripts.
-include_guard(GLOBAL)
+# include() it, from any folder: it is read once, and each include takes
+# what was read; `cmake -P packaging/release.cmake` prints the time, for
+# the scripts.
+include_guard(DIRECTORY)
 get_filename_component(shapes_tree "${CMAKE_CURRENT_LIST_DIR}/.." REALPATH)
 
 # A release's line: its version (1), year (2), month (3), day (4) and,
@@ -77,60 +82,95 @@ function(shapes_release line prefix)
       PARENT_SCOPE)
 endfunction()
 
-file(STRINGS ${shapes_tree}/CHANGELOG shapes_releases REGEX "${SHAPES_RELEASE_LINE}")
-if(NOT shapes_releases)
-  message(FATAL_ERROR "CHANGELOG has no release line")
-endif()
-list(GET shapes_releases 0 shapes_newest)
-shapes_release("${shapes_newest}" SHAPES_RELEASE)
-
-set(SHAPES_SOURCE_DATE_EPOCH "")
-if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
-  set(SHAPES_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
-  if(NOT SHAPES_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "SOURCE_DATE_EPOCH is '$ENV{SOURCE_DATE_EPOCH}', not seconds since 1970")
+# Read once: a second include, from any folder, takes what the first read
+# (global properties, since variables are a folder's own).
+get_property(shapes_release_read GLOBAL PROPERTY SHAPES_SOURCE_DATE_EPOCH SET)
+if(NOT shapes_release_read)
+  file(STRINGS ${shapes_tree}/CHANGELOG shapes_releases REGEX "${SHAPES_RELEASE_LINE}")
+  if(NOT shapes_releases)
+    message(FATAL_ERROR "CHANGELOG has no release line")
   endif()
-endif()
+  list(GET shapes_releases 0 shapes_newest)
+  set_property(GLOBAL PROPERTY SHAPES_RELEASE_NEWEST "${shapes_newest}")
+  shapes_release("${shapes_newest}" shapes_newest)
 
-# Only this tree's own repository: an unpacked source package can sit
-# inside someone else's. Its time is git's alone, asked once git has said
-# what it is (cmake/tools.cmake): any other time would be other bytes.
-if(NOT SHAPES_SOURCE_DATE_EPOCH AND EXISTS ${shapes_tree}/.git)
-  include(${CMAKE_CURRENT_LIST_DIR}/../cmake/tools.cmake)
-  shapes_find_tool(git)
-  # What is published (scripts/package and the others ask for the time as
-  # a script) stops without it; a build for this machine alone publishes
-  # nothing that the time is stamped on, and warns.
-  if(NOT SHAPES_TOOL_git AND (SHAPES_PUBLISHED OR CMAKE_SCRIPT_MODE_FILE))
-    message(FATAL_ERROR "The time of the git checkout ${shapes_tree} needs git: ${SHAPES_TOOL_git_WHY}")
-  elseif(NOT SHAPES_TOOL_git)
-    message(WARNING "${SHAPES_TOOL_git_WHY}: the packages of this build take CHANGELOG's time")
-  else()
-    execute_process(COMMAND ${SHAPES_TOOL_git} -C ${shapes_tree} rev-parse --show-toplevel
-                    OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
-                    RESULT_VARIABLE failed)
-    if(NOT failed)
-      get_filename_component(top "${top}" REALPATH)
+  set(shapes_time "")
+  if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+    set(shapes_time "$ENV{SOURCE_DATE_EPOCH}")
+    if(NOT shapes_time MATCHES "^[0-9]+$")
+      message(FATAL_ERROR "SOURCE_DATE_EPOCH is '$ENV{SOURCE_DATE_EPOCH}', not seconds since 1970")
     endif()
-    if(NOT failed AND top STREQUAL shapes_tree)
+  endif()
+
+  # Only this tree's own repository: an unpacked source package can sit
+  # inside someone else's. Its time is git's alone, asked once git has said
+  # what it is (cmake/tools.cmake), and each of git's answers checked: any
+  # other time would be other bytes. Where git cannot give it, git_failed
+  # says why, in git's own words.
+  set(git_failed "")
+  if(NOT shapes_time AND EXISTS ${shapes_tree}/.git)
+    include(${CMAKE_CURRENT_LIST_DIR}/../cmake/tools.cmake)
+    shapes_find_tool(git)
+    if(NOT SHAPES_TOOL_git)
+      set(git_failed "it needs git: ${SHAPES_TOOL_git_WHY}")
+    else()
+      execute_process(COMMAND ${SHAPES_TOOL_git} -C ${shapes_tree} rev-parse --show-toplevel
+                      RESULT_VARIABLE status OUTPUT_VARIABLE top ERROR_VARIABLE said
+                      OUTPUT_STRIP_TRAILING_WHITESPACE)
+      string(REGEX REPLACE "\n.*" "" said "${said}")
+      if(NOT status STREQUAL "0")
+        set(git_failed "git rev-parse --show-toplevel: status ${status}, \"${said}\"")
+      else()
+        get_filename_component(top "${top}" REALPATH)
+        if(NOT top STREQUAL shapes_tree)
+          # (An empty .git, which git passes over for the repository above.)
+          set(git_failed "git reads ${shapes_tree}/.git as no repository: it names '${top}'")
+        endif()
+      endif()
+    endif()
+    if(NOT git_failed)
       execute_process(COMMAND ${SHAPES_TOOL_git} -C ${shapes_tree} log -1 --format=%ct
-                      OUTPUT_VARIABLE SHAPES_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
-                      ERROR_QUIET)
+                      RESULT_VARIABLE status OUTPUT_VARIABLE shapes_time ERROR_VARIABLE said
+                      OUTPUT_STRIP_TRAILING_WHITESPACE)
+      string(REGEX REPLACE "\n.*" "" said "${said}")
+      if(NOT status STREQUAL "0" OR NOT shapes_time MATCHES "^[0-9]+$")
+        set(git_failed "git log -1 --format=%ct: status ${status}, \"${shapes_time}${said}\"")
+        set(shapes_time "")
+      endif()
+    endif()
+    # What is published (scripts/package and the others ask for the time as
+    # a script) stops without it; a build for this machine alone publishes
+    # nothing that the time is stamped on, and warns, below, once it knows
+    # which time it takes instead.
+    if(git_failed AND (SHAPES_PUBLISHED OR CMAKE_SCRIPT_MODE_FILE))
+      message(FATAL_ERROR "The time of the git checkout ${shapes_tree}: ${git_failed}")
     endif()
   endif()
-endif()
 
-if(NOT SHAPES_SOURCE_DATE_EPOCH AND EXISTS ${shapes_tree}/SOURCE_DATE_EPOCH)
-  file(STRINGS ${shapes_tree}/SOURCE_DATE_EPOCH SHAPES_SOURCE_DATE_EPOCH LIMIT_COUNT 1)
-  if(NOT SHAPES_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "${shapes_tree}/SOURCE_DATE_EPOCH holds '${SHAPES_SOURCE_DATE_EPOCH}', "
-                        "not seconds since 1970")
+  set(instead "")
+  if(NOT shapes_time AND EXISTS ${shapes_tree}/SOURCE_DATE_EPOCH)
+    file(STRINGS ${shapes_tree}/SOURCE_DATE_EPOCH shapes_time LIMIT_COUNT 1)
+    if(NOT shapes_time MATCHES "^[0-9]+$")
+      message(FATAL_ERROR "${shapes_tree}/SOURCE_DATE_EPOCH holds '${shapes_time}', "
+                          "not seconds since 1970")
+    endif()
+    set(instead "the time in ${shapes_tree}/SOURCE_DATE_EPOCH")
   endif()
+
+  if(NOT shapes_time)
+    set(shapes_time ${shapes_newest_EPOCH})
+    set(instead "CHANGELOG's time")
+  endif()
+  if(git_failed)
+    message(WARNING "The time of the git checkout ${shapes_tree}: ${git_failed}: "
+                    "the packages of this build take ${instead}")
+  endif()
+  set_property(GLOBAL PROPERTY SHAPES_SOURCE_DATE_EPOCH "${shapes_time}")
 endif()
 
-if(NOT SHAPES_SOURCE_DATE_EPOCH)
-  set(SHAPES_SOURCE_DATE_EPOCH ${SHAPES_RELEASE_EPOCH})
-endif()
+get_property(shapes_newest GLOBAL PROPERTY SHAPES_RELEASE_NEWEST)
+shapes_release("${shapes_newest}" SHAPES_RELEASE)
+get_property(SHAPES_SOURCE_DATE_EPOCH GLOBAL PROPERTY SHAPES_SOURCE_DATE_EPOCH)
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${SHAPES_SOURCE_DATE_EPOCH}")

@@ -205,6 +205,29 @@ display_reachable() {
   [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
 }
 
+# Puts standard input into the document $1 between its lines
+# "<!-- $2:begin -->" and "<!-- $2:end -->", in place of what was there, so
+# that a command writes what it measured where the guide shows it. A
+# document without exactly one such pair, in that order, is left as it is,
+# with one line saying so, and the call returns 1.
+write_between_markers() {
+  local doc=$1 name=$2 text new
+  text=$(cat)
+  new=$(mktemp)
+  if TEXT="$text" awk -v begin="<!-- $name:begin -->" -v end="<!-- $name:end -->" '
+      $0 == begin { begins++; if (!ends) ordered = 1; print; print ENVIRON["TEXT"]; skip = 1; next }
+      $0 == end { ends++; skip = 0 }
+      !skip
+      END { exit !(begins == 1 && ends == 1 && ordered) }' "$doc" >"$new"; then
+    cp "$new" "$doc"
+    rm -f "$new"
+  else
+    rm -f "$new"
+    echo "$doc has no single pair of \"$name\" markers, begin before end; it is unchanged" >&2
+    return 1
+  fi
+}
+
 # Builds the web page with Emscripten (the web preset) into $2, configuring
 # in $1; further arguments go to CMake.
 build_web_page() {

@@ -6,15 +6,30 @@ fail() {
   exit 1
 }
 
+# Prints the path of the tool TOOL (a row of cmake/tools.json) that the
+# configure found and tests/CMakeLists.txt hands on as SHAPES_TOOL_<TOOL>
+# (each "-" of the name a "_"); ends the test as failed, with the finder's
+# reason, where it was not found or not handed on.
+tool() {
+  local name=SHAPES_TOOL_${1//-/_}
+  local why=${name}_WHY
+  [ -n "${!name:-}" ] && { echo "${!name}"; return; }
+  [ -n "${!why:-}" ] && fail "$1: ${!why}"
+  fail "$1: no $name in the environment (the tests' tools come from tests/CMakeLists.txt)"
+}
+
 # Copies the source tree $1 into the folder $2 as its next commit would hold
 # it (git add -A): the tracked files as they are now, new ones that are not
 # ignored, none that were deleted; no build trees, npm modules or version
 # control. So a test that builds or judges a copy sees the tree that the
-# newcomer tests clone, a new file not yet committed included.
+# newcomer tests clone, a new file not yet committed included. git and GNU
+# tar are the table's (tool).
 copy_source_tree() {
+  local git tar
+  git=$(tool git) && tar=$(tool gnu-tar) || return 1
   mkdir -p "$2"
-  git -C "$1" ls-files -z --cached --others --exclude-standard |
+  "$git" -C "$1" ls-files -z --cached --others --exclude-standard |
     (cd "$1" && while IFS= read -r -d '' file; do
       if [ -e "$file" ] || [ -L "$file" ]; then printf '%s\0' "$file"; fi
-    done) | tar -C "$1" --null -T - -cf - | tar -C "$2" -xf -
+    done) | "$tar" -C "$1" --null -T - -cf - | "$tar" -C "$2" -xf -
 }

@@ -25,22 +25,6 @@ chroot_mirror() {
   echo "${mirror%/}"
 }
 
-# Prints the program that makes the systems, once it has said it is
-# mmdebstrap 1 or newer (Debian 12 has 1.3); says why not and returns 1.
-chroot_builder() {
-  local path version
-  path=$(command -v mmdebstrap) || {
-    echo "no mmdebstrap on PATH (install mmdebstrap)" >&2
-    return 1
-  }
-  version=$("$path" --version 2>/dev/null | head -n 1)
-  [[ $version =~ ^mmdebstrap\ ([1-9][0-9]*)\. ]] || {
-    echo "$path says '$version', not mmdebstrap 1 or newer" >&2
-    return 1
-  }
-  echo "$path"
-}
-
 # How long a base is kept before it is made again, in minutes: a week.
 chroot_base_minutes=$((7 * 24 * 60))
 
@@ -72,16 +56,17 @@ chroot_base_fresh() {
 
 # Prints the base of release $1 (bookworm, trixie, forky, ...) kept in $2,
 # for the Debian architecture $3 (this machine's own when not given): a
-# tarball of a finished minbase system with apt's lists, made by
-# chroot_builder from chroot_mirror's archive when it is missing or not
-# fresh (chroot_base_fresh), saying so on standard error. Runs that want the same
-# one at once take turns; the first makes it, the others use it.
+# tarball of a finished minbase system with apt's lists, made by mmdebstrap
+# (the tool table's, tests/check.sh's tool) from chroot_mirror's archive
+# when it is missing or not fresh (chroot_base_fresh), saying so on standard
+# error. Runs that want the same one at once take turns; the first makes
+# it, the others use it.
 chroot_base() {
   local release=$1 cache=$2 arch=${3:-}
   [ -n "$arch" ] || arch=$(dpkg --print-architecture)
   local name=$release-$arch
-  local base="$cache/$name-minbase.tar" mirror builder hooks
-  mirror=$(chroot_mirror) && builder=$(chroot_builder) || return 1
+  local base="$cache/$name-minbase.tar" mirror builder tar hooks
+  mirror=$(chroot_mirror) && builder=$(tool mmdebstrap) && tar=$(tool gnu-tar) || return 1
   hooks=$(dirname "$(dirname "$builder")")/share/mmdebstrap/hooks
   [ -d "$hooks/maybe-merged-usr" ] || {
     echo "$builder has no hook maybe-merged-usr in $hooks" >&2
@@ -96,14 +81,15 @@ chroot_base() {
       work=$(mktemp -d "$cache/make-$name.XXXXXX")
       # The lists stay, and no translations of the packages' descriptions
       # are fetched (no test reads them): a system's first apt-get update
-      # then downloads only what changed since, and the InRelease. Testing's Release file is valid for a
-      # week after it is made, stable's for ever: apt takes testing from an
-      # archive served as it was on a past day only when told not to check
-      # that week. mmdebstrap's maybe-merged-usr hook merges /usr as
-      # debootstrap does where the release has usr-is-merged, instead of
-      # installing usrmerge and Perl (Debian 12). The base's packages are
-      # downloaded each time it is made: mmdebstrap's apt would take a kept
-      # one by its size alone.
+      # then downloads only what changed since, and the InRelease.
+      # Testing's Release file is valid for a week after it is made,
+      # stable's for ever: apt takes testing from an archive served as it
+      # was on a past day only when told not to check that week.
+      # mmdebstrap's maybe-merged-usr hook merges /usr as debootstrap does
+      # where the release has usr-is-merged, instead of installing usrmerge
+      # and Perl (Debian 12). The base's packages are downloaded each time
+      # it is made: mmdebstrap's apt would take a kept one by its size
+      # alone.
       if ! "$builder" --mode=root --variant=minbase --architectures="$arch" \
         --aptopt='Acquire::Check-Valid-Until "false"' --skip=cleanup/apt/lists \
         --aptopt='Acquire::Languages "none"' --hook-dir="$hooks/maybe-merged-usr" \
@@ -113,8 +99,8 @@ chroot_base() {
         echo "$builder could not make the $name base" >&2
         exit 1
       fi
-      lists=$(tar -tf "$work/base.tar" | grep "_dists_${release}_InRelease\$") &&
-        tar -xOf "$work/base.tar" "$lists" | sha256sum | cut -d' ' -f1 >"$work/inrelease" || {
+      lists=$("$tar" -tf "$work/base.tar" | grep "_dists_${release}_InRelease\$") &&
+        "$tar" -xOf "$work/base.tar" "$lists" | sha256sum | cut -d' ' -f1 >"$work/inrelease" || {
         rm -rf "$work"
         echo "the $name base made by $builder has no InRelease of $release" >&2
         exit 1
@@ -135,7 +121,7 @@ chroot_make() {
   local release=$1 cache=$2 root=$3 arch=${4:-} base
   base=$(chroot_base "$release" "$cache" "$arch") || return 1
   mkdir -p "$root"
-  tar -xpf "$base" --numeric-owner -C "$root" || {
+  "$(tool gnu-tar)" -xpf "$base" --numeric-owner -C "$root" || {
     echo "could not unpack $base into $root" >&2
     return 1
   }
@@ -147,8 +133,12 @@ chroot_make() {
   mkdir -p "$root${hook%/*}"
   chroot_verify_hook >"$root$hook"
   chmod 755 "$root$hook"
+  # dpkg does not sync each file it unpacks (--force-unsafe-io): a system
+  # that lives for one test needs no file kept through a power cut, and
+  # under qemu the syncs took a third of apt's time.
   printf '%s\n' 'APT::Sandbox::User "root";' 'Acquire::Check-Valid-Until "false";' \
-    "DPkg::Pre-Install-Pkgs:: \"$hook\";" "DPkg::Tools::Options::$hook::Version \"3\";" \
+    'DPkg::Options:: "--force-unsafe-io";' "DPkg::Pre-Install-Pkgs:: \"$hook\";" \
+    "DPkg::Tools::Options::$hook::Version \"3\";" \
     >"$root/etc/apt/apt.conf.d/90shapes-tests"
 }
 

@@ -50,7 +50,9 @@ case "${CMAKE_CXX_COMPILER_LAUNCHER:-}" in
       launcher+=(CCACHE_DIR=/var/cache/shapes-ccache)
     fi
     ;;
-  *) fail "the compiler launcher '$CMAKE_CXX_COMPILER_LAUNCHER' is not ccache, the one this test installs" ;;
+  *)
+    fail "the compiler launcher '$CMAKE_CXX_COMPILER_LAUNCHER' is not ccache, which this test installs"
+    ;;
 esac
 # Runs the shell commands $1 in the chroot as root's login shell does, in
 # the clone, with the launcher's settings; prints their output, and on
@@ -61,7 +63,10 @@ newcomer() {
 }
 
 # The commit under test, into a repository in the chroot that stands for
-# the project's.
+# the project's, by this machine's git as the configure found it
+# (cmake/tools.cmake); the chroot's own is what the newcomer installs.
+git_path=$(tool git)
+git() { "$git_path" "$@"; }
 commit=$(git -C "$source" rev-parse HEAD)
 if [ -n "$(git -C "$source" status --porcelain)" ]; then
   index=$(mktemp)

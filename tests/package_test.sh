@@ -169,9 +169,11 @@ case "$1" in
     DESTDIR="$stage" cmake --install "$2" --prefix /usr >/dev/null
     share="$stage/usr/share"
     entry="$share/applications/$APP_ID.desktop"
-    report=$(desktop-file-validate "$entry" 2>&1) || { echo "$report" >&2; fail "desktop-file-validate fails"; }
+    validate=$(tool desktop-file-validate)
+    appstreamcli=$(tool appstreamcli)
+    report=$("$validate" "$entry" 2>&1) || { echo "$report" >&2; fail "desktop-file-validate fails"; }
     [ -z "$report" ] || { echo "$report" >&2; fail "desktop-file-validate has something to say"; }
-    report=$(appstreamcli validate --pedantic --no-net "$share/metainfo/$APP_ID.metainfo.xml" 2>&1) ||
+    report=$("$appstreamcli" validate --pedantic --no-net "$share/metainfo/$APP_ID.metainfo.xml" 2>&1) ||
       { echo "$report" >&2; fail "appstreamcli validate fails"; }
     grep -Eq '^[EWIP]: ' <<<"$report" && { echo "$report" >&2; fail "appstreamcli has something to say"; }
     [ "$(sed -n 's/^StartupWMClass=//p' "$entry")" = "$SHAPES_EXPECTED_WM_CLASS" ] ||
@@ -186,6 +188,9 @@ case "$1" in
     # A package made as the README makes it, with no maintainer anywhere,
     # says so plainly instead of naming anyone; its changelog's trailers
     # stay well-formed, so lintian's one complaint is the contact.
+    lintian=$(tool lintian)
+    tar=$(tool gnu-tar)
+    gzip=$(tool gzip)
     out=$(mktemp -d)
     trap 'rm -rf "$out"' EXIT
     env -u SHAPES_PACKAGE_MAINTAINER -u DEBFULLNAME -u DEBEMAIL -u NAME -u EMAIL \
@@ -194,12 +199,12 @@ case "$1" in
     maintainer=$(dpkg-deb -f "$file" Maintainer)
     [[ $maintainer == "unset (configure with -DSHAPES_PACKAGE_MAINTAINER="* ]] ||
       fail "Maintainer is '$maintainer', not a plain word that it is unset"
-    dpkg-deb --fsys-tarfile "$file" | tar -xO ./usr/share/doc/shapes-demo/changelog.Debian.gz |
-      gzip -d >"$out/changelog"
+    dpkg-deb --fsys-tarfile "$file" | "$tar" -xO ./usr/share/doc/shapes-demo/changelog.Debian.gz |
+      "$gzip" -d >"$out/changelog"
     report=$(dpkg-parsechangelog -l "$out/changelog" --all 2>&1 >/dev/null)
     [ -z "$report" ] || { echo "$report" >&2; fail "dpkg-parsechangelog finds the changelog malformed"; }
     # lintian ends with status 2 on an error tag, which this one is.
-    report=$(lintian -EvIL +pedantic "$file" 2>&1) || true
+    report=$("$lintian" -EvIL +pedantic "$file" 2>&1) || true
     echo "$report"
     tags=$(sed -n 's/^[EWIPX]: [^ ]*: \([^ ]*\).*/\1/p' <<<"$report" | sort -u)
     [ "$tags" = malformed-contact ] || fail "lintian's tags are '$(echo $tags)', not malformed-contact alone"
@@ -233,22 +238,28 @@ EOF
     # The source package of a tree that holds build trees and the browser
     # tests' npm modules has neither, nor version control's files; it adds
     # SOURCE_DATE_EPOCH, the time its build used. The tree sits in a folder
-    # whose name is a build tree's.
+    # whose name is a build tree's, and is a git checkout of its own (one
+    # that git reads: release.cmake refuses one it cannot).
+    tar=$(tool gnu-tar)
+    git=$(tool git)
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     src="$work/build-area/src"
     copy_source_tree "$2" "$src" || fail "cannot copy the source tree $2"
-    mkdir -p "$src/web/node_modules/some-module" "$src/build/release" "$src/build-clang" "$src/.git"
+    (cd "$src" && "$git" init -q && "$git" add -A &&
+      "$git" -c user.name=tests -c user.email=tests@example.org commit -qm "the tree") ||
+      fail "cannot make $src a git checkout"
+    mkdir -p "$src/web/node_modules/some-module" "$src/build/release" "$src/build-clang"
     touch "$src/web/node_modules/some-module/index.js" "$src/build/release/CMakeCache.txt" \
-      "$src/build-clang/shapes-demo" "$src/.git/config"
+      "$src/build-clang/shapes-demo"
     (cd "$src" && cmake --preset release -B build/source >/dev/null) || fail "configure failed"
     (cd "$src/build/source" && cpack --config CPackSourceConfig.cmake -B "$work/out" \
       >/dev/null) || fail "cpack failed to make the source package"
-    files=$(tar -tzf "$work"/out/shapes-demo-*-Source.tar.gz | cut -d/ -f2- | grep -v '/$' | sort)
+    files=$("$tar" -tzf "$work"/out/shapes-demo-*-Source.tar.gz | cut -d/ -f2- | grep -v '/$' | sort)
     same_lines "$files" "$({ echo SOURCE_DATE_EPOCH; cd "$src" && find . -path ./build -prune \
       -o -path ./build-clang -prune -o -path ./.git -prune -o -path ./web/node_modules -prune \
       -o -type f -print | cut -c3-; } | sort)" "files of the source package"
-    recorded=$(tar -xzOf "$work"/out/shapes-demo-*-Source.tar.gz --wildcards '*/SOURCE_DATE_EPOCH')
+    recorded=$("$tar" -xzOf "$work"/out/shapes-demo-*-Source.tar.gz --wildcards '*/SOURCE_DATE_EPOCH')
     used=$(cd "$src" && cmake -P packaging/release.cmake)
     [ "$recorded" = "$used" ] || fail "the source package records $recorded, its build used $used"
     ;;
@@ -298,10 +309,11 @@ EOF
     # Debian's checks at their strictest: any error, warning, info,
     # pedantic or experimental tag fails, and so would one the package
     # overrode (it overrides none).
+    lintian=$(tool lintian)
     file=$(deb "$2" "$3" "${4:-$native}")
     [ -f "$file" ] || fail "no $file"
     status=0
-    report=$(lintian -EvIL +pedantic --show-overrides "$file" 2>&1) || status=$?
+    report=$("$lintian" -EvIL +pedantic --show-overrides "$file" 2>&1) || status=$?
     echo "$report"
     # 0: nothing found; 1: tags found. Anything else: lintian could not check.
     [ $status -le 1 ] || fail "lintian could not check $file (status $status)"
@@ -310,6 +322,8 @@ EOF
     fi
     ;;
   files)
+    tar=$(tool gnu-tar)
+    gzip=$(tool gzip)
     arch=${4:-$native}
     file=$(deb "$2" "$3" "$arch")
     [ -f "$file" ] || fail "no $file"
@@ -323,13 +337,13 @@ EOF
         desktop_files ./usr/share | sed 's|^|-rw-r--r-- root/root |'; } | sort -k3)" "files of $file"
     # The Debian changelog's newest entry is this version's.
     newest=$(dpkg-deb --fsys-tarfile "$file" |
-      tar -xO ./usr/share/doc/shapes-demo/changelog.Debian.gz | gzip -d | head -n 1)
+      "$tar" -xO ./usr/share/doc/shapes-demo/changelog.Debian.gz | "$gzip" -d | head -n 1)
     [[ $newest == "shapes-demo ($3-1) "* ]] || fail "the Debian changelog begins '$newest'"
     # Another architecture's tarball names it.
     top="shapes-demo-$3-Linux"
     [ "$arch" = "$native" ] || top="$top-$arch"
     tarball="$2/packages/$top.tar.gz"
-    same_lines "$(tar -tzf "$tarball" | grep -v '/$' | sort)" \
+    same_lines "$("$tar" -tzf "$tarball" | grep -v '/$' | sort)" \
       "$(printf '%s\n' "$top/bin/shapes-demo" "$top/share/doc/shapes-demo/LICENSE" \
         "$top/share/doc/shapes-demo/README.md" $(desktop_files "$top/share") \
         "$top/share/man/man1/shapes-demo.1.gz" | sort)" \

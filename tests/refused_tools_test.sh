@@ -5,7 +5,9 @@
 # says. A build for use here warns once, naming the package, and builds and
 # installs without what the tool makes (the raster icons; the manual page's
 # compression); a build whose outputs are published stops at configure, in
-# one line naming the package.
+# one line naming the package. Each configure, build and install runs with
+# PATH, HOME, LANG and TMPDIR alone from the caller's environment: a
+# SOURCE_DATE_EPOCH there would pass git by.
 #   refused_tools_test.sh SOURCE
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,6 +17,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 source=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Runs a command in the clean environment, the impostors first on PATH.
+clean() {
+  env -i "PATH=$impostors:$PATH" "HOME=$HOME" LANG=C.UTF-8 "TMPDIR=${TMPDIR:-/tmp}" "$@"
+}
 # The reason a tool is refused, its first program named: TOOL ASK PACKAGE NAME.
 refused() {
   local said='"ImageMagick is not installed here"'
@@ -25,13 +31,15 @@ gzip=$(refused gzip --version gzip gzip)
 tar=$(refused gnu-tar --version tar tar)
 git=$(refused git --version git git)
 
-# Each row: the preset, the impostors on PATH, what its configure does
+# Each row: the preset, the impostors on PATH (an icotool too where the
+# renderer is refused: Linux's icons do not ask it, so it adds no second
+# warning), what its configure does
 # ("warns" or "stops"), what it says, and for a build that warns what its
 # install holds instead: "icons" the scalable icon alone, "manual" the
 # manual page uncompressed.
 rows=(
-  "release|rsvg-convert icotool convert magick|warns|$renderer: Linux gets the scalable icon alone|icons"
-  "package|rsvg-convert icotool convert magick|stops|The published icons need their renderer: $renderer"
+  "release|rsvg-convert icotool|warns|$renderer: Linux gets the scalable icon alone|icons"
+  "package|rsvg-convert icotool|stops|The published icons need their renderer: $renderer"
   "release|gzip|warns|$gzip: the manual page is installed uncompressed|manual"
   "package|gzip|stops|The packages need gzip: $gzip"
   "package|tar|stops|The packages need gnu-tar: $tar"
@@ -40,8 +48,8 @@ rows=(
 # CHANGELOG's, one that is published stops. A tree that is no checkout
 # (an unpacked source package) asks no git.
 if [ -e "$source/.git" ]; then
-  rows+=("release|git|warns|$git: the packages of this build take CHANGELOG's time|-"
-         "package|git|stops|The time of the git checkout $source needs git: $git")
+  rows+=("release|git|warns|The time of the git checkout $source: it needs git: $git: the packages of this build take CHANGELOG's time|-"
+         "package|git|stops|The time of the git checkout $source: it needs git: $git")
 else
   echo "$source is not a git checkout: no git rows"
 fi
@@ -56,17 +64,17 @@ for row in "${rows[@]}"; do
   done
   build=$work/$preset-$first
   what="$preset, $first refused"
-  if log=$(cd "$source" && PATH=$impostors:$PATH cmake --preset "$preset" -B "$build" 2>&1); then
+  if log=$(cd "$source" && clean cmake --preset "$preset" -B "$build" 2>&1); then
     [ "$expected" = warns ] || { echo "$log" >&2; fail "$what: configured, not stopped"; }
     said=$(tr -s ' \n' ' ' <<<"$log")
     warnings=$(grep -c '^CMake Warning' <<<"$log" || true)
     [ "$warnings" = 1 ] || { echo "$log" >&2; fail "$what: $warnings warnings, not one"; }
     [[ $said == *"$message"* ]] ||
       { echo "$log" >&2; fail "$what: the warning does not say what was refused and why"; }
-    PATH=$impostors:$PATH cmake --build "$build" --parallel 6 >/dev/null ||
+    clean cmake --build "$build" --parallel 6 >/dev/null ||
       fail "$what: the build failed"
     installed=$work/$preset-$first-installed
-    PATH=$impostors:$PATH cmake --install "$build" --prefix "$installed" >/dev/null ||
+    clean cmake --install "$build" --prefix "$installed" >/dev/null ||
       fail "$what: cmake --install failed"
     case $installs in
       icons)

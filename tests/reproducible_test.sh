@@ -24,28 +24,33 @@ if [ "$1" = --from-source-package ]; then
 fi
 source=$1 name=$2 command=$3
 shift 3
-for tool in git faketime diffoscope strings; do
-  command -v $tool >/dev/null || fail "$tool is missing (the reproducible label's packages)"
-done
+# The tools it runs, as the configure found them (cmake/tools.cmake).
+git=$(tool git)
+faketime=$(tool faketime)
+diffoscope=$(tool diffoscope)
+strings=$(tool strings)
+tar=$(tool gnu-tar)
+gzip=$(tool gzip)
+unzip=$(tool unzip)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/shapes-reproducible-$name.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-commit=$(git -C "$source" rev-parse HEAD)
+commit=$("$git" -C "$source" rev-parse HEAD)
 echo "building $name twice from $commit (the HEAD of $source; uncommitted changes are not built)"
 first="$work/first/shapes-demo"
 second="$work/second-build.d/src"
-git clone -q --no-local "$source" "$first"
-[ "$(git -C "$first" rev-parse HEAD)" = "$commit" ] || fail "$first is not at $commit"
+"$git" clone -q --no-local "$source" "$first"
+[ "$("$git" -C "$first" rev-parse HEAD)" = "$commit" ] || fail "$first is not at $commit"
 if [ $second_tree = clone ]; then
-  git clone -q --depth 1 "file://$source" "$second"
-  [ "$(git -C "$second" rev-parse HEAD)" = "$commit" ] || fail "$second is not at $commit"
+  "$git" clone -q --depth 1 "file://$source" "$second"
+  [ "$("$git" -C "$second" rev-parse HEAD)" = "$commit" ] || fail "$second is not at $commit"
 else
   # As its publisher makes it, beside the checkout; its build folder goes.
   (cd "$first" && env -u SOURCE_DATE_EPOCH scripts/package --source "$work/source") \
     >"$work/source.log" 2>&1 || { cat "$work/source.log" >&2; fail "no source package of $first"; }
   tarballs=("$work"/source/packages/*-Source.tar.gz)
   mkdir -p "$second"
-  tar -xzf "${tarballs[0]}" -C "$second" --strip-components=1
+  "$tar" -xzf "${tarballs[0]}" -C "$second" --strip-components=1
   rm -rf "$work/source"
   [ ! -e "$second/.git" ] || fail "the source package holds .git"
   echo "the second tree is $(basename "${tarballs[0]}"), unpacked"
@@ -69,7 +74,7 @@ build() {
 # reads, so that a time set on a file on purpose (utime) reads back 400
 # days later, which no real clock does.
 (umask 002 && build "$second" "$work/second.log" TZ=Asia/Tokyo LANG=C NO_FAKE_STAT=1 \
-  faketime -f +400d)
+  "$faketime" -f +400d)
 
 patterns=("$@")
 # The outputs, one path a line, relative to the clone, in clone $1.
@@ -93,7 +98,7 @@ for file in "${files[@]}"; do
   else
     differ+=("$file")
     echo "DIFFERENT: $file; diffoscope says (first 150 lines):"
-    diffoscope --no-progress --text - "$first/$file" "$second/$file" 2>&1 | head -n 150 || true
+    "$diffoscope" --no-progress --text - "$first/$file" "$second/$file" 2>&1 | head -n 150 || true
   fi
 done
 
@@ -103,8 +108,8 @@ unpack() {
   mkdir -p "$2"
   case "$1" in
     *.deb) dpkg-deb -R "$1" "$2" ;;
-    *.tar.gz) tar -xzmf "$1" -C "$2" ;;
-    *.zip) unzip -q "$1" -d "$2" ;;
+    *.tar.gz) "$tar" -xzmf "$1" -C "$2" ;;
+    *.zip) "$unzip" -q "$1" -d "$2" ;;
     *) cp "$1" "$2/" ;;
   esac
 }
@@ -116,10 +121,10 @@ for file in "${files[@]}"; do
     while IFS= read -r -d '' member; do
       # A gzipped member (a manual page, a changelog) is read uncompressed.
       case "$member" in
-        *.gz) reader=(gzip -dc) ;;
+        *.gz) reader=("$gzip" -dc) ;;
         *) reader=(cat) ;;
       esac
-      if "${reader[@]}" "$member" | strings -a | grep -F -e "$first" -e "$second" -e "$work" \
+      if "${reader[@]}" "$member" | "$strings" -a | grep -F -e "$first" -e "$second" -e "$work" \
         >"$work/leak"; then
         leaks+="${member#"$unpacked"/} of $file names a build folder: $(head -n 3 "$work/leak")"$'\n'
       fi

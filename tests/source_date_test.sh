@@ -13,9 +13,15 @@ source=$1
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-git -C "$source" archive --format=tar HEAD packaging cmake/tools.cmake CHANGELOG | tar -x -C "$work"
+# The tests' git, which makes the checkouts, a function of that name, so
+# that the cases' code reads as a shell; release.cmake finds its own.
+git_path=$(tool git)
+git() { "$git_path" "$@"; }
+tar=$(tool gnu-tar)
+git -C "$source" archive --format=tar HEAD packaging cmake CHANGELOG |
+  "$tar" -x -C "$work"
 cp "$source/packaging/release.cmake" "$work/packaging/"
-cp "$source/cmake/tools.cmake" "$work/cmake/"
+cp "$source/cmake/tools.cmake" "$source/cmake/tools.json" "$work/cmake/"
 export GIT_AUTHOR_NAME=tests GIT_AUTHOR_EMAIL=tests@example.org
 export GIT_COMMITTER_NAME=tests GIT_COMMITTER_EMAIL=tests@example.org
 unset SOURCE_DATE_EPOCH

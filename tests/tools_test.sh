@@ -37,11 +37,13 @@ chromium='0|Chromium 156.0.8078.159 built on Debian GNU/Linux 12 (bookworm)|/usr
 nativeobjdump='0|BFD header file version (GNU Binutils for Debian) 2.40\nelf64-x86-64'
 mingwobjdump='0|BFD header file version (GNU Binutils) 2.40\npe-x86-64'
 xvfbrun='script|[ "$1" = --help ] && { echo "Usage: xvfb-run [OPTION ...] COMMAND"; exit 0; }\n[ "$1" = -a ] && shift\nDISPLAY=:99 exec "$@"'
+faketime='0|\n/usr/bin/faketime: Version 0.9.10'
 minibrowser='script|[ -z "$DISPLAY" ] && { echo "cannot open display: " >&2; exit 1; }\necho "WebKitGTK 2.50.6"'
 
 # Each row: its name, the tool asked for, the programs on PATH (NAME=ANSWER,
-# first first, "first/" and "second/" for two folders of PATH), and what
-# the finder says: "found NAME" for the path it prints, else the reason.
+# first first, "first/" and "second/" for two folders of PATH), what the
+# finder says ("found NAME" for the path it prints, else the reason), and,
+# where the user sets SHAPES_TOOL_<TOOL>, the program it names.
 rows=(
   "rsvg-convert alone|rsvg-convert|first/rsvg-convert=rsvg|found first/rsvg-convert"
   "rsvg-convert absent|rsvg-convert||rsvg-convert was not found; install librsvg2-bin"
@@ -68,13 +70,17 @@ rows=(
   "chromium warning on standard error|chromium|first/chromium=chromium|found first/chromium"
   "native objdump as MinGW's|mingw-objdump|first/x86_64-w64-mingw32-objdump=nativeobjdump|first/x86_64-w64-mingw32-objdump is not mingw-objdump (-i: status 0, \"BFD header file version (GNU Binutils for Debian) 2.40\"); install binutils-mingw-w64-x86-64"
   "MinGW's objdump|mingw-objdump|first/x86_64-w64-mingw32-objdump=mingwobjdump|found first/x86_64-w64-mingw32-objdump"
+  "faketime naming itself by its path after an empty line|faketime|first/faketime=faketime|found first/faketime"
+  "the user's git|git|first/git=gnuit second/git=git|found second/git|second/git"
+  "the user's git refused, another on PATH|git|first/git=git second/git=gnuit|SHAPES_TOOL_git is second/git, and it is refused: second/git is not git (--version: status 0, \"GNU Interactive Tools 4.9.5\")|second/git"
+  "the user's git missing|git|first/git=git|SHAPES_TOOL_git is second/git, and it is refused: second/git is not git (--version: status No such file or directory, \"\")|second/git"
   "MiniBrowser on xvfb-run's display|MiniBrowser|first/MiniBrowser=minibrowser second/xvfb-run=xvfbrun|found first/MiniBrowser"
   "MiniBrowser without xvfb-run|MiniBrowser|first/MiniBrowser=minibrowser|MiniBrowser is asked through xvfb-run: xvfb-run was not found; install xvfb"
   "MiniBrowser with no display|MiniBrowser|first/MiniBrowser=minibrowser second/xvfb-run=gnutar|MiniBrowser is asked through xvfb-run: second/xvfb-run is not xvfb-run (--help: status 0, \"tar (GNU tar) 1.34\"); install xvfb"
 )
 failures=0 count=0
 for row in "${rows[@]}"; do
-  IFS='|' read -r name tool programs expected <<<"$row"
+  IFS='|' read -r name tool programs expected given <<<"$row"
   dir=$work/$((++count))
   mkdir -p "$dir/first" "$dir/second"
   for program in $programs; do
@@ -92,8 +98,10 @@ for row in "${rows[@]}"; do
     } >"$dir/${program%%=*}"
     chmod +x "$dir/${program%%=*}"
   done
-  out=$(env -u DISPLAY PATH=$dir/first:$dir/second "$cmake" -DTOOL="$tool" -P "$finder" 2>&1) && found=1 ||
-    found=0
+  set_given=()
+  [ -z "$given" ] || set_given=(-DSHAPES_TOOL_$tool="$dir/$given")
+  out=$(env -u DISPLAY PATH=$dir/first:$dir/second "$cmake" "${set_given[@]}" -DTOOL="$tool" \
+    -P "$finder" 2>&1) && found=1 || found=0
   said=$(tr -s ' \n' ' ' <<<"${out//$dir\//}")
   if [[ $expected == "found "* ]]; then
     [ $found = 1 ] && [ "$(tail -n 1 <<<"$out")" = "$dir/${expected#found }" ] && continue

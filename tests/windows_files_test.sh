@@ -39,7 +39,7 @@ case "$1" in
 
     # Version information: the strings, and the fixed version numbers.
     "$wrestool" -x --raw --type=16 "$exe" >"$work/version.res"
-    strings -el -n 1 "$work/version.res" >"$work/strings"
+    "$(tool strings)" -el -n 1 "$work/version.res" >"$work/strings"
     copyright=$(grep '^Copyright ' "$source/LICENSE")
     while IFS='|' read -r key expected; do
       actual=$(version_value "$key")
