@@ -11,7 +11,10 @@
 # not zero, each of LABELS among them. Everything is built with that
 # release's own compiler, CMake, GoogleTest, freeglut and Mesa. CONVERT is
 # the `convert` first on PATH: "none", or "impostor", a program of that
-# name that is not ImageMagick, as some machines have. Needs root.
+# name that is not ImageMagick, as some machines have. With ccache as the
+# compiler launcher in the environment (CMAKE_CXX_COMPILER_LAUNCHER, and
+# CCACHE_DIR for its cache), the README's commands build through it, the
+# commands unchanged. Needs root.
 #
 # The commit is SOURCE's HEAD; with uncommitted changes, the working tree
 # (tracked files and new ones not ignored) as a commit on top of HEAD,
