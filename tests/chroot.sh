@@ -156,16 +156,16 @@ set -eu
 archives=/var/cache/apt/archives
 # apt's configuration first, up to an empty line; then a line a package.
 while read -r line && [ -n "$line" ]; do :; done
-specs=""
+wanted=""
 while read -r name old old_arch old_ma direction new arch ma action; do
   case $action in
     "$archives"/*.deb)
-      [ "$arch" = all ] && specs="$specs $name=$new" || specs="$specs $name:$arch=$new" ;;
+      [ "$arch" = all ] && wanted="$wanted $name=$new" || wanted="$wanted $name:$arch=$new" ;;
   esac
 done
-[ -n "$specs" ] || exit 0
+[ -n "$wanted" ] || exit 0
 # shellcheck disable=SC2086
-apt-get download --print-uris $specs | while read -r uri file size hash; do
+apt-get download --print-uris $wanted | while read -r uri file size hash; do
   case $hash in
     SHA256:*) ;;
     *) echo "verify-cached-packages: apt gives no SHA256 for $file ($hash)" >&2; exit 1 ;;
