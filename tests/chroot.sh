@@ -15,7 +15,7 @@
 chroot_mirror() {
   local mirror=${SHAPES_DEBIAN_MIRROR:-}
   if [ -z "$mirror" ]; then
-    mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Label: Debian' 2>/dev/null | head -n 1)
+    mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Label: Debian' 2>/dev/null | sed -n 1p)
     [ -n "$mirror" ] || {
       echo "this machine's apt sources name no Debian archive (Label: Debian);" \
         "set SHAPES_DEBIAN_MIRROR to one" >&2
