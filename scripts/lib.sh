@@ -51,16 +51,16 @@ WINDOWS_TEST_PACKAGES=(wine64)
 # renderer makes the hicolor theme's PNGs.
 PACKAGE_PACKAGES=(dpkg-dev file "${ICON_PACKAGES[@]}")
 # The package tests on top of those: lintian judges the Debian package,
-# debootstrap makes the clean Debian systems it is installed on, and git
+# mmdebstrap makes the clean Debian systems it is installed on, and git
 # tells the source tree's files from build and npm trees;
 # desktop-file-validate and appstreamcli judge the desktop entry and the
 # metainfo; gio and gtk-launch start the program from its entry as a menu
 # does (the chroots install gio for their test of it).
-PACKAGE_TEST_PACKAGES=(lintian debootstrap git desktop-file-utils appstream libglib2.0-bin
+PACKAGE_TEST_PACKAGES=(lintian mmdebstrap git desktop-file-utils appstream libglib2.0-bin
   libgtk-3-bin)
-# The newcomer tests: debootstrap makes a Debian 12, 13 and testing to
+# The newcomer tests: mmdebstrap makes a Debian 12, 13 and testing to
 # follow the README on, and git hands the commit under test to each.
-NEWCOMER_PACKAGES=(debootstrap git)
+NEWCOMER_PACKAGES=(mmdebstrap git)
 # The reproducible tests, which build each output twice, the second time on
 # a faked clock (faketime), clone the source with git and show with
 # diffoscope how two outputs differ, and unpack a zip with unzip; the
@@ -76,9 +76,10 @@ CROSS_RUN_PACKAGES=(qemu-user-static binfmt-support)
 ARM64_PACKAGES=(g++-aarch64-linux-gnu "${CROSS_RUN_PACKAGES[@]}" "${BUILD_LIBRARIES[@]/%/:arm64}")
 ARMHF_PACKAGES=(g++-arm-linux-gnueabihf "${CROSS_RUN_PACKAGES[@]}" "${BUILD_LIBRARIES[@]/%/:armhf}")
 # The arm tests on top of those and the package tests' (lintian,
-# debootstrap): the harness's libraries of each ARM architecture, for its
-# commands run on a fresh ARM Debian.
-ARM_TEST_PACKAGES=("${HARNESS_LIBRARIES[@]/%/:arm64}" "${HARNESS_LIBRARIES[@]/%/:armhf}")
+# mmdebstrap): the harness's libraries of each ARM architecture, for its
+# commands run on a fresh ARM Debian, and arch-test, with which mmdebstrap
+# makes sure this machine runs that architecture's programs.
+ARM_TEST_PACKAGES=("${HARNESS_LIBRARIES[@]/%/:arm64}" "${HARNESS_LIBRARIES[@]/%/:armhf}" arch-test)
 # The second compiler the tests are built with.
 CLANG_PACKAGES=(clang)
 # The web page: Emscripten, which brings Node.js with it where none is

@@ -1,116 +1,182 @@
-# Fresh Debian systems for the tests, made with debootstrap: a minbase
-# chroot of a release, unpacked from a base tarball kept in a cache folder
-# (made once per release), and commands run in it. Sourced, not run; needs
-# root.
+# Fresh Debian systems for the tests: a minbase chroot of a release,
+# unpacked from a base kept in a cache folder (a finished system made by
+# mmdebstrap, once a week or when the release's archive moves on), and
+# commands run in it. Sourced, not run; needs root.
 #
 # Everything run in a chroot runs in a mount and PID namespace of its own
-# (unshare): its /proc, /dev and the apt cache mounted there are seen by it
+# (unshare): its /proc, /dev and the folders mounted there are seen by it
 # alone and go when it ends, and when it ends, or is killed, so does every
 # process it started.
 
-# debootstrap's arguments after the target: Debian's archive, and the
-# script of unstable (sid), which every release since Debian 8 shares. Named,
-# it lets a debootstrap older than the release make it: Debian 12's, which
-# has no script by forky's name, makes Debian's testing.
-debootstrap_source=(http://deb.debian.org/debian sid)
-
-# Prints the base tarball of release $1 (bookworm, trixie, forky, ...) kept
-# in $2, for the Debian architecture $3 (this machine's own when not
-# given), making it first when it is not there (and saying so on standard
-# error). Runs that want the same one at once take turns; the first makes
-# it, the others use it.
-chroot_base() {
-  local release=$1 cache=$2 arch=${3:-}
-  local name=$release
-  [ -z "$arch" ] || [ "$arch" = "$(dpkg --print-architecture)" ] || name="$release-$arch"
-  local tarball="$cache/$name-minbase.tgz"
-  mkdir -p "$cache"
-  (
-    flock 9
-    if [ ! -s "$tarball" ]; then
-      local work
-      echo "making the $name base in $cache (once for every test that uses it)" >&2
-      work=$(mktemp -d "$cache/make-$name.XXXXXX")
-      if ! unshare --mount debootstrap ${arch:+--arch="$arch"} --variant=minbase \
-        --make-tarball="$tarball.part" "$release" "$work/root" "${debootstrap_source[@]}" \
-        >"$work/log" 2>&1; then
-        tail -n 20 "$work/log" >&2
-        rm -rf "$work" "$tarball.part"
-        echo "debootstrap could not make the $name base" >&2
-        exit 1
-      fi
-      mv "$tarball.part" "$tarball"
-      rm -rf "$work"
-    fi
-  ) 9>"$cache/$name.lock" || return 1
-  echo "$tarball"
-}
-
-# Unpacks the base tarball $2 of release $1 into the new folder $3 with
-# debootstrap, for the Debian architecture $4 (this machine's when empty):
-# its second stage installs the base packages there.
-chroot_unpack() {
-  local release=$1 tarball=$2 root=$3 arch=$4 log
-  mkdir -p "$root"
-  if ! log=$(unshare --mount debootstrap ${arch:+--arch="$arch"} --variant=minbase \
-    --unpack-tarball="$tarball" "$release" "$root" "${debootstrap_source[@]}" 2>&1); then
-    echo "$log" | tail -n 20 >&2
-    echo "debootstrap could not unpack the $release base into $root" >&2
-    return 1
-  fi
-}
-
-# Prints the tree tarball of release $1 for the foreign architecture $3,
-# kept in $2: a system unpacked from its base tarball once, since there
-# debootstrap's second stage runs emulated (about 2 minutes, against 30 s
-# natively), and kept as it came out. Made once, as the base tarball is.
-chroot_tree() {
-  local release=$1 cache=$2 arch=$3
-  local tree="$cache/$release-$arch-minbase-tree.tgz" tarball
-  tarball=$(chroot_base "$release" "$cache" "$arch") || return 1
-  (
-    flock 9
-    if [ ! -s "$tree" ]; then
-      local work
-      work=$(mktemp -d "$cache/make-$release-$arch-tree.XXXXXX")
-      if ! chroot_unpack "$release" "$tarball" "$work/root" "$arch" ||
-        ! tar -czpf "$tree.part" --numeric-owner -C "$work/root" .; then
-        rm -rf --one-file-system "$work" "$tree.part"
-        echo "could not make the $release $arch tree" >&2
-        exit 1
-      fi
-      mv "$tree.part" "$tree"
-      rm -rf --one-file-system "$work"
-    fi
-  ) 9>"$cache/$release-$arch-tree.lock" || return 1
-  echo "$tree"
-}
-
-# Makes a fresh minbase system of release $1 in the new folder $3 from the
-# base tarball in cache $2, for the Debian architecture $4 (this machine's
-# own when not given). Another architecture's system comes from its tree
-# tarball (chroot_tree), and its programs run through binfmt_misc (see
-# chroot_binfmt).
-chroot_make() {
-  local release=$1 cache=$2 root=$3 arch=${4:-} tarball tree
-  if [ -z "$arch" ] || [ "$arch" = "$(dpkg --print-architecture)" ]; then
-    tarball=$(chroot_base "$release" "$cache") || return 1
-    chroot_unpack "$release" "$tarball" "$root" "" || return 1
-  else
-    tree=$(chroot_tree "$release" "$cache" "$arch") || return 1
-    mkdir -p "$root"
-    tar -xzpf "$tree" --numeric-owner -C "$root" || {
-      echo "could not unpack $tree into $root" >&2
+# The Debian archive the systems come from: SHAPES_DEBIAN_MIRROR when set,
+# else the one this machine's own apt sources name (apt-get indextargets
+# reads them, whatever their format). Printed without its last slash; says
+# why there is none and returns 1.
+chroot_mirror() {
+  local mirror=${SHAPES_DEBIAN_MIRROR:-}
+  if [ -z "$mirror" ]; then
+    mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Label: Debian' 2>/dev/null | sed -n 1p)
+    [ -n "$mirror" ] || {
+      echo "this machine's apt sources name no Debian archive (Label: Debian);" \
+        "set SHAPES_DEBIAN_MIRROR to one" >&2
       return 1
     }
   fi
+  echo "${mirror%/}"
+}
+
+# How long a base is kept before it is made again, in minutes: a week.
+chroot_base_minutes=$((7 * 24 * 60))
+
+# Whether the base $1 of release $2 from the archive $3 is still the one to
+# use: younger than a week, and made from the archive's InRelease that the
+# archive serves now (its hash is kept beside the base, in $1.inrelease).
+chroot_base_fresh() {
+  local base=$1 release=$2 mirror=$3 now
+  [ -s "$base" ] && [ -s "$base.inrelease" ] || return 1
+  [ -n "$(find "$base" -mmin -"$chroot_base_minutes")" ] || {
+    echo "the base $base is older than a week: made again" >&2
+    return 1
+  }
+  now=$(mktemp)
+  if ! /usr/lib/apt/apt-helper download-file "$mirror/dists/$release/InRelease" "$now" \
+    >/dev/null 2>&1; then
+    rm -f "$now"
+    echo "cannot read $mirror/dists/$release/InRelease: the base $base is kept" >&2
+    return 0
+  fi
+  local hash
+  hash=$(sha256sum <"$now" | cut -d' ' -f1)
+  rm -f "$now"
+  [ "$hash" = "$(cat "$base.inrelease")" ] || {
+    echo "the $release archive has moved on since $base was made: made again" >&2
+    return 1
+  }
+}
+
+# Prints the base of release $1 (bookworm, trixie, forky, ...) kept in $2,
+# for the Debian architecture $3 (this machine's own when not given): a
+# tarball of a finished minbase system with apt's lists, made by mmdebstrap
+# (the tool table's, tests/check.sh's tool) from chroot_mirror's archive
+# when it is missing or not fresh (chroot_base_fresh), saying so on standard
+# error. Runs that want the same one at once take turns; the first makes
+# it, the others use it.
+chroot_base() {
+  local release=$1 cache=$2 arch=${3:-}
+  [ -n "$arch" ] || arch=$(dpkg --print-architecture)
+  local name=$release-$arch
+  local base="$cache/$name-minbase.tar" mirror builder tar hooks
+  mirror=$(chroot_mirror) && builder=$(tool mmdebstrap) && tar=$(tool gnu-tar) || return 1
+  hooks=$(dirname "$(dirname "$builder")")/share/mmdebstrap/hooks
+  [ -d "$hooks/maybe-merged-usr" ] || {
+    echo "$builder has no hook maybe-merged-usr in $hooks" >&2
+    return 1
+  }
+  mkdir -p "$cache"
+  (
+    flock 9
+    if ! chroot_base_fresh "$base" "$release" "$mirror"; then
+      local work lists
+      echo "making the $name base in $cache from $mirror (once a week for every test)" >&2
+      work=$(mktemp -d "$cache/make-$name.XXXXXX")
+      # The lists stay, and no translations of the packages' descriptions
+      # are fetched (no test reads them): a system's first apt-get update
+      # then downloads only what changed since, and the InRelease.
+      # Testing's Release file is valid for a week after it is made,
+      # stable's for ever: apt takes testing from an archive served as it
+      # was on a past day only when told not to check that week.
+      # mmdebstrap's maybe-merged-usr hook merges /usr as debootstrap does
+      # where the release has usr-is-merged, instead of installing usrmerge
+      # and Perl (Debian 12). The base's packages are downloaded each time
+      # it is made: mmdebstrap's apt would take a kept one by its size
+      # alone.
+      if ! "$builder" --mode=root --variant=minbase --architectures="$arch" \
+        --aptopt='Acquire::Check-Valid-Until "false"' --skip=cleanup/apt/lists \
+        --aptopt='Acquire::Languages "none"' --hook-dir="$hooks/maybe-merged-usr" \
+        "$release" "$work/base.tar" "$mirror" >"$work/log" 2>&1; then
+        tail -n 20 "$work/log" >&2
+        rm -rf "$work"
+        echo "$builder could not make the $name base" >&2
+        exit 1
+      fi
+      lists=$("$tar" -tf "$work/base.tar" | grep "_dists_${release}_InRelease\$") &&
+        "$tar" -xOf "$work/base.tar" "$lists" | sha256sum | cut -d' ' -f1 >"$work/inrelease" || {
+        rm -rf "$work"
+        echo "the $name base made by $builder has no InRelease of $release" >&2
+        exit 1
+      }
+      mv "$work/inrelease" "$base.inrelease"
+      mv "$work/base.tar" "$base"
+      rm -rf "$work"
+    fi
+  ) 9>"$cache/$name.lock" || return 1
+  echo "$base"
+}
+
+# Makes a fresh minbase system of release $1 in the new folder $3 from its
+# base in cache $2 (chroot_base), for the Debian architecture $4 (this
+# machine's own when not given); another architecture's programs run
+# through binfmt_misc (see chroot_binfmt).
+chroot_make() {
+  local release=$1 cache=$2 root=$3 arch=${4:-} base
+  base=$(chroot_base "$release" "$cache" "$arch") || return 1
+  mkdir -p "$root"
+  "$(tool gnu-tar)" -xpf "$base" --numeric-owner -C "$root" || {
+    echo "could not unpack $base into $root" >&2
+    return 1
+  }
   # apt's downloads go to a folder of this machine's, mounted in; its own
-  # user there could not write to it. Testing's Release file is valid for a
-  # week after it is made, stable's for ever: apt takes testing from an
-  # archive served as it was on a past day (this project's machines' is)
-  # only when told not to check that week.
+  # user there could not write to it. For testing's Release file, see
+  # chroot_base. Packages found in that folder are held against the
+  # archive's hashes before dpkg unpacks them (chroot_verify_hook).
+  local hook=/usr/local/lib/shapes-tests/verify-cached-packages
+  mkdir -p "$root${hook%/*}"
+  chroot_verify_hook >"$root$hook"
+  chmod 755 "$root$hook"
+  # dpkg does not sync each file it unpacks (--force-unsafe-io): a system
+  # that lives for one test needs no file kept through a power cut, and
+  # under qemu the syncs took a third of apt's time.
   printf '%s\n' 'APT::Sandbox::User "root";' 'Acquire::Check-Valid-Until "false";' \
+    'DPkg::Options:: "--force-unsafe-io";' "DPkg::Pre-Install-Pkgs:: \"$hook\";" \
+    "DPkg::Tools::Options::$hook::Version \"3\";" \
     >"$root/etc/apt/apt.conf.d/90shapes-tests"
+}
+
+# Prints the hook that apt runs in a system before dpkg (DPkg::Pre-Install-
+# Pkgs, its protocol's version 3). apt takes a package it finds in its
+# archives folder when the size is right, without checking its hash; this
+# folder holds what earlier runs downloaded, so the hook holds each package
+# apt is about to unpack from there against the hash the release's signed
+# lists give it (apt-get download --print-uris), and one that differs is
+# downloaded again, against that hash (apt-helper), before dpkg sees it.
+chroot_verify_hook() {
+  cat <<'HOOK'
+#!/bin/sh
+set -eu
+archives=/var/cache/apt/archives
+# apt's configuration first, up to an empty line; then a line a package.
+while read -r line && [ -n "$line" ]; do :; done
+wanted=""
+while read -r name old old_arch old_ma direction new arch ma action; do
+  case $action in
+    "$archives"/*.deb)
+      [ "$arch" = all ] && wanted="$wanted $name=$new" || wanted="$wanted $name:$arch=$new" ;;
+  esac
+done
+[ -n "$wanted" ] || exit 0
+# shellcheck disable=SC2086
+apt-get download --print-uris $wanted | while read -r uri file size hash; do
+  case $hash in
+    SHA256:*) ;;
+    *) echo "verify-cached-packages: apt gives no SHA256 for $file ($hash)" >&2; exit 1 ;;
+  esac
+  [ "$(sha256sum <"$archives/$file" | cut -d' ' -f1)" = "${hash#SHA256:}" ] && continue
+  echo "verify-cached-packages: the kept $file differs from the archive's; downloading it again" >&2
+  rm -f "$archives/$file"
+  uri=${uri#\'} uri=${uri%\'}
+  /usr/lib/apt/apt-helper download-file "$uri" "$archives/$file" "$hash" >/dev/null
+done
+HOOK
 }
 
 # Makes sure that the programs of the Debian architecture $1 run here
@@ -141,9 +207,15 @@ chroot_binfmt() {
   fi
 }
 
+# Folders of this machine's that chroot_run mounts in every chroot besides
+# apt's downloads, as HOST=INSIDE (INSIDE made when missing, neither with a
+# newline or HOST with "="); none unless a caller sets it.
+chroot_mounts=()
+
 # Runs "$@" as root in the chroot $1, with apt's downloads kept in the
-# folder $2 (made if missing), so a second run fetches nothing again. No
-# caller's DISPLAY and no standard input reach it.
+# folder $2 (made if missing), so a second run fetches nothing again, and
+# chroot_mounts mounted. No caller's DISPLAY and no standard input reach
+# it.
 chroot_run() {
   local root=$1 archives=$2
   shift 2
@@ -152,28 +224,24 @@ chroot_run() {
     DEBIAN_FRONTEND=noninteractive \
     unshare --mount --pid --fork --kill-child bash -c '
       set -e
-      root=$1 archives=$2
-      shift 2
+      root=$1 archives=$2 mounts=$3
+      shift 3
       mount -t proc proc "$root/proc"
       mount --rbind /dev "$root/dev"
       mount --bind "$archives" "$root/var/cache/apt/archives"
+      while IFS= read -r pair; do
+        [ -n "$pair" ] || continue
+        mkdir -p "$root${pair#*=}"
+        mount --bind "${pair%%=*}" "$root${pair#*=}"
+      done <<<"$mounts"
       exec chroot "$root" "$@"
-    ' chroot-run "$root" "$archives" "$@" </dev/null
+    ' chroot-run "$root" "$archives" "$(printf '%s\n' "${chroot_mounts[@]}")" "$@" </dev/null
 }
 
 # Removes the chroot $1 made by chroot_make. Nothing is mounted in it
 # outside a chroot_run, so only its files go.
 chroot_remove() {
   [ -n "$1" ] && [ -d "$1" ] && rm -rf --one-file-system "$1"
-}
-
-# Copies the source tree $1 as version control sees it (tracked files, and
-# new ones not ignored) into the new folder $2: no build trees, no npm
-# modules.
-copy_source_tree() {
-  mkdir -p "$2"
-  git -C "$1" ls-files -z --cached --others --exclude-standard |
-    (cd "$1" && xargs -0 cp --parents -t "$2")
 }
 
 # Runs "$@" in the chroot $1 as chroot_run does (apt's downloads in $2) and

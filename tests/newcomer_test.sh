@@ -11,7 +11,10 @@
 # not zero, each of LABELS among them. Everything is built with that
 # release's own compiler, CMake, GoogleTest, freeglut and Mesa. CONVERT is
 # the `convert` first on PATH: "none", or "impostor", a program of that
-# name that is not ImageMagick, as some machines have. Needs root.
+# name that is not ImageMagick, as some machines have. With ccache as the
+# compiler launcher in the environment (CMAKE_CXX_COMPILER_LAUNCHER, and
+# CCACHE_DIR for its cache), the README's commands build through it, the
+# commands unchanged. Needs root.
 #
 # The commit is SOURCE's HEAD; with uncommitted changes, the working tree
 # (tracked files and new ones not ignored) as a commit on top of HEAD,
@@ -32,10 +35,34 @@ root=$(mktemp -d "${TMPDIR:-/tmp}/shapes-newcomer-$release.XXXXXX")
 trap 'chroot_remove "$root"' EXIT
 start=$SECONDS
 phase() { echo "$release: $1 at $((SECONDS - start)) s"; }
+
+# The compiler launcher this test's environment names
+# (CMAKE_CXX_COMPILER_LAUNCHER, ccache), which CMake takes from the
+# environment in the chroot too: the README's commands stay as they are.
+# ccache is installed by this test, not by them, and its cache is
+# CCACHE_DIR's, mounted in; ccache keys each entry by the compiler, so
+# each release's g++ has its own.
+launcher=()
+case "${CMAKE_CXX_COMPILER_LAUNCHER:-}" in
+  "") ;;
+  ccache | */ccache)
+    launcher=(CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    if [ -n "${CCACHE_DIR:-}" ]; then
+      mkdir -p "$CCACHE_DIR"
+      chroot_mounts=("$CCACHE_DIR=/var/cache/shapes-ccache")
+      launcher+=(CCACHE_DIR=/var/cache/shapes-ccache)
+    fi
+    ;;
+  *)
+    fail "the compiler launcher '$CMAKE_CXX_COMPILER_LAUNCHER' is not ccache, which this test installs"
+    ;;
+esac
 # Runs the shell commands $1 in the chroot as root's login shell does, in
-# the clone; prints their output, and on failure its end.
+# the clone, with the launcher's settings; prints their output, and on
+# failure its end.
 newcomer() {
-  chroot_check "$root" "$archives" bash -lc "cd /root/shapes-demo 2>/dev/null || true; $1"
+  chroot_check "$root" "$archives" env "${launcher[@]}" \
+    bash -lc "cd /root/shapes-demo 2>/dev/null || true; $1"
 }
 
 # The commit under test, into a repository in the chroot that stands for
@@ -66,6 +93,10 @@ git -C "$origin" symbolic-ref HEAD refs/heads/main
 
 newcomer 'apt-get update -qq && apt-get install -y -qq git >/dev/null' >/dev/null ||
   fail "git does not install on $release"
+if [ ${#launcher[@]} -gt 0 ]; then
+  newcomer 'apt-get install -y -qq --no-install-recommends ccache >/dev/null' >/dev/null ||
+    fail "ccache does not install on $release"
+fi
 log=$(newcomer 'git clone -q /srv/shapes-demo.git /root/shapes-demo && cd /root/shapes-demo &&
   git rev-parse HEAD') || fail "git clone failed on $release"
 [ "$(tail -n 1 <<<"$log")" = "$commit" ] || fail "the clone on $release is at '$log', not $commit"
@@ -101,5 +132,6 @@ for label in ${labels//|/ }; do
   grep -Eq "^ *$label += " <<<"$log" || fail "no test of the label $label ran on $release"
 done
 newcomer 'cmake --version | head -n 1; g++ --version | head -n 1
-  dpkg-query -W -f="\${Package} \${Version}\n" freeglut3-dev libgl1-mesa-dri'
+  dpkg-query -W -f="\${Package} \${Version}\n" freeglut3-dev libgl1-mesa-dri
+  ! command -v ccache >/dev/null || ccache --show-stats | grep -E "Hits|Misses" || true'
 phase "scripts/test -L '$labels' passed"

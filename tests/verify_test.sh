@@ -17,10 +17,7 @@ source=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tree="$work/tree"
-mkdir "$tree"
-git=$(tool git)
-tar=$(tool gnu-tar)
-"$git" -C "$source" ls-files -z | "$tar" -C "$source" --null -T - -cf - | "$tar" -C "$tree" -xf -
+copy_source_tree "$source" "$tree" || fail "cannot copy the source tree $source"
 
 # Builds with "$@" in the copy, quietly, failing as $1 does.
 publish() {

@@ -108,10 +108,7 @@ EOF
   freeglut-rebuilds)
     # A copy of SOURCE's files as they are, built into a folder of its own;
     # freeglut's build log is made anew each time it is built.
-    mkdir "$work/tree"
-    git=$(tool git)
-    tar=$(tool gnu-tar)
-    "$git" -C "$2" ls-files -z | "$tar" -C "$2" --null -T - -cf - | "$tar" -C "$work/tree" -xf -
+    copy_source_tree "$2" "$work/tree" || fail "cannot copy the source tree $2"
     freeglut="$work/out/windows/freeglut"
     build() {
       "$work/tree/scripts/windows" "$work/out" >"$work/windows.log" 2>&1 ||
