@@ -1,7 +1,9 @@
 #include "harness/virtual_desktop.h"
 
 #include <X11/Xatom.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +77,36 @@ Display* openDisplay(const std::string& name, const std::string& xauthority) {
   return display;
 }
 
+// The user nobody, whom every Debian system has: a compositor that refuses
+// root runs as nobody. Xwayland admits its owner by name, so the user
+// needs one.
+const passwd& nobody() {
+  static const passwd* user = getpwnam("nobody");
+  if (user == nullptr) throw std::runtime_error("VirtualDesktop: there is no user nobody");
+  return *user;
+}
+
+// Hands `path` and all in it to the user nobody.
+void giveToNobody(const std::string& path) {
+  const passwd& user = nobody();
+  std::vector<std::string> paths{path};
+  if (std::filesystem::is_directory(path)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
+      paths.push_back(entry.path().string());
+  }
+  for (const auto& p : paths) {
+    if (chown(p.c_str(), user.pw_uid, user.pw_gid) != 0)
+      throw std::runtime_error("VirtualDesktop: cannot give " + p + " to nobody");
+  }
+}
+
+// The folder of X's sockets, which Xwayland started by nobody would
+// otherwise make and own, and which wlroots then refuses to others.
+void makeXSocketFolder() {
+  const char* const folder = "/tmp/.X11-unix";
+  if (mkdir(folder, 01777) == 0) chmod(folder, 01777);
+}
+
 }  // namespace
 
 VirtualDesktop::VirtualDesktop(int width, int height, const std::string& manager,
@@ -102,13 +134,23 @@ void VirtualDesktop::startManager(const WindowManager& m) {
                                                           {"{width}", std::to_string(width_)},
                                                           {"{height}", std::to_string(height_)},
                                                           {"{socket}", "wayland-desktop"}};
-  if (!m.config.empty()) std::ofstream(files_.file("config")) << m.config;
+  if (!m.config.empty()) std::ofstream(files_.file("config")) << fill(m.config, values);
   for (const auto& [path, text] : m.homeFiles) {
     const std::filesystem::path file = std::filesystem::path(home) / path;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << text;
   }
   std::vector<std::string> command;
+  if (m.unprivileged) {
+    // nobody gets through our folder to its own HOME, XDG_RUNTIME_DIR and config.
+    chmod(files_.path().c_str(), 0711);
+    giveToNobody(home);
+    giveToNobody(runtime);
+    if (!m.config.empty()) giveToNobody(files_.file("config"));
+    makeXSocketFolder();
+    command = {"setpriv", "--reuid=" + std::to_string(nobody().pw_uid),
+               "--regid=" + std::to_string(nobody().pw_gid), "--clear-groups", "--"};
+  }
   for (const auto& part : m.command) command.push_back(fill(part, values));
   // Nothing of the caller's session: no display but ours, no bus, no Wayland.
   std::vector<std::string> env{"HOME=" + home,

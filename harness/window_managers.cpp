@@ -32,6 +32,21 @@ const char* const TWM_CONFIG =
 // keeps fbsetbg from running.
 const char* const FLUXBOX_OVERLAY = "background: unset\n";
 
+// wlroots' compositors run headless, drawing in memory, with no input
+// devices: the container has no DRM device, GPU or /dev/input.
+const std::vector<std::string> WLROOTS_HEADLESS{"WLR_BACKENDS=headless",
+                                                "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"};
+
+// What labwc runs once it has started its Xwayland (`labwc -s`), with
+// DISPLAY set: its one headless output is 1280x720 until wlr-randr sizes
+// it (labwc keeps no output settings of its own), and its Xwayland admits
+// only labwc's user until xhost lets root, the harness's, in. The last
+// line names the display, once all that is done.
+const char* const LABWC_STARTUP =
+    "wlr-randr --output HEADLESS-1 --custom-mode {width}x{height} &&\n"
+    "xhost +si:localuser:root &&\n"
+    "echo \"labwc's Xwayland is $DISPLAY\"\n";
+
 // A row of the table, built field by field by name: a field added to
 // WindowManager takes its default in every row that does not set it.
 struct Row {
@@ -55,6 +70,11 @@ struct Row {
   }
   Row pointerFocus() && {
     m.pointerFocus = true;
+    return std::move(*this);
+  }
+  // Refuses to run as root.
+  Row unprivileged() && {
+    m.unprivileged = true;
     return std::move(*this);
   }
   operator WindowManager() && { return std::move(m); }
@@ -110,6 +130,11 @@ const std::vector<WindowManager>& windowManagers() {
                  {"weston", "--backend=x11-backend.so", "--width={width}", "--height={height}",
                   "--use-pixman", "--xwayland", "--socket={socket}", "--idle-time=0"},
                  "xserver listening on display "),
+      // labwc (the Raspberry Pi's desktop) is in Debian 13, not 12.
+      compositor("labwc", WM::WAYLAND, {"labwc", "-s", "sh {config}"}, "labwc's Xwayland is ")
+          .env(WLROOTS_HEADLESS)
+          .config(LABWC_STARTUP)
+          .unprivileged(),
   };
   return all;
 }

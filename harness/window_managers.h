@@ -23,11 +23,12 @@ struct WindowManager {
   Kind kind = X11;                   // where it runs
   std::vector<std::string> command;  // {config}, {width}, {height}, {socket} are filled in
   std::vector<std::string> env;      // added to the desktop's environment
-  std::string config;                // written to a file whose path replaces {config}
+  std::string config;                // written to {config}, {width} and {height} filled in
   std::vector<std::pair<std::string, std::string>> homeFiles;  // (path in HOME, text) written first
   bool ewmh = true;           // ready once _NET_SUPPORTING_WM_CHECK names its window
   std::string displayLine;    // Wayland: the log text that precedes its Xwayland display
   bool pointerFocus = false;  // keys go to the window under the pointer
+  bool unprivileged = false;  // runs as the user nobody, who owns its HOME and XDG_RUNTIME_DIR
 };
 
 // Every window manager the harness can start, openbox first.

@@ -23,6 +23,11 @@ TEST_PACKAGES=(libgtest-dev valgrind)
 # Xwayland.
 DESKTOPS_PACKAGES=(xfwm4 fluxbox icewm awesome metacity marco mate-settings-daemon-common mutter
                    kwin-x11 kwin-style-breeze i3-wm twm weston xwayland dbus-daemon)
+# Debian 13's Wayland compositors, whose desktops cases the newcomer label
+# runs on its Debian 13 system (tests/CMakeLists.txt): labwc, with
+# wlr-randr to size its output and xhost to let root into its Xwayland,
+# and mutter.
+DEBIAN13_DESKTOPS_PACKAGES=(labwc wlr-randr x11-xserver-utils mutter xwayland dbus-daemon)
 # The X servers the servers tests run the program on besides Xvfb
 # (harness/x_servers.cpp says how each starts): Xorg with the dummy video
 # driver, TigerVNC's X server, Xephyr; and glxinfo, which tells the

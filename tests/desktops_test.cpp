@@ -134,7 +134,27 @@ std::vector<Platform> desktops() {
           on("weston", weston)};
 }
 
+// Debian 13's Wayland compositors, whose cases run on a Debian 13 system
+// (tests/CMakeLists.txt, the newcomer label): labwc, which Debian 12 has
+// not, and Debian 13's releases of those above, where they depart
+// otherwise than there.
+std::vector<Platform> debian13Desktops() {
+  // wlroots' X window manager, which labwc's is, offers neither.
+  Expectations labwc;
+  labwc.moved = kind(Look::UNCHANGED, "labwc does not act on _NET_MOVERESIZE_WINDOW");
+  labwc.closeIgnored = "labwc does not act on _NET_CLOSE_WINDOW";
+
+  // From a window, Down gives 500x500 at (25, 25), as mutter 43 does.
+  Expectations mutter48;
+  mutter48.downFromFull = at(25, 25, 500, 461,
+                             "mutter 48 gives the size asked for as the window leaves full "
+                             "screen to its frame, its 39-pixel title inside it");
+  return {on("labwc", labwc), on("mutter-wayland", mutter48)};
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, CoreTest, ::testing::ValuesIn(coreCases(desktops())),
+                         coreCaseName);
+INSTANTIATE_TEST_SUITE_P(Debian13, CoreTest, ::testing::ValuesIn(coreCases(debian13Desktops())),
                          coreCaseName);
 
 // The window's class, icon, process and machine under the managers that
@@ -145,10 +165,15 @@ INSTANTIATE_TEST_SUITE_P(Desktops, IdentityTest,
                                                             on("kwin")})),
                          identityCaseName);
 
-// The table above covers every desktop the harness can start.
+// The tables above cover every desktop the harness can start: Debian 12's
+// each once, in the harness's order, then those Debian 13's alone has.
 TEST(DesktopsTest, EveryWindowManagerHasARow) {
   std::vector<std::string> rows, managers;
   for (const auto& p : desktops()) rows.push_back(p.desktop);
+  const std::set<std::string> debian12(rows.begin(), rows.end());
+  for (const auto& p : debian13Desktops()) {
+    if (debian12.count(p.desktop) == 0) rows.push_back(p.desktop);
+  }
   for (const auto& m : harness::windowManagers()) managers.push_back(m.name);
   EXPECT_EQ(managers, rows);
 }

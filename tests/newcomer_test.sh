@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A newcomer's first steps on a fresh Debian system, as the README gives
 # them:
-#   newcomer_test.sh RELEASE CONVERT LABELS SOURCE CACHE SCENE_CHECK
+#   newcomer_test.sh RELEASE CONVERT LABELS SOURCE CACHE SCENE_CHECK [DESKTOPS]
 # In a minbase chroot of RELEASE (bookworm, trixie, forky; its base tarball
 # and apt's downloads kept in CACHE), as root in a login shell, with git
 # alone installed (apt-get install git) and SOURCE's commit cloned with it:
@@ -11,7 +11,11 @@
 # not zero, each of LABELS among them. Everything is built with that
 # release's own compiler, CMake, GoogleTest, freeglut and Mesa. CONVERT is
 # the `convert` first on PATH: "none", or "impostor", a program of that
-# name that is not ImageMagick, as some machines have. Needs root.
+# name that is not ImageMagick, as some machines have. Then, with DESKTOPS,
+# a table of tests/desktops_test.cpp's whose cases are instantiated under
+# that name (Debian13), its desktops' packages installed (scripts/lib.sh's
+# DEBIAN13_DESKTOPS_PACKAGES, with ensure_packages), its cases are the
+# desktops label's in that build, and they run and all pass. Needs root.
 #
 # The commit is SOURCE's HEAD; with uncommitted changes, the working tree
 # (tracked files and new ones not ignored) as a commit on top of HEAD,
@@ -21,8 +25,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/chroot.sh"
 . "$here/check.sh"
 
-[ $# -eq 6 ] || fail "usage: newcomer_test.sh RELEASE CONVERT LABELS SOURCE CACHE SCENE_CHECK"
-release=$1 convert=$2 labels=$3 source=$4 cache=$5 scene_check=$6
+[ $# -eq 6 ] || [ $# -eq 7 ] ||
+  fail "usage: newcomer_test.sh RELEASE CONVERT LABELS SOURCE CACHE SCENE_CHECK [DESKTOPS]"
+release=$1 convert=$2 labels=$3 source=$4 cache=$5 scene_check=$6 desktops=${7:-}
 case "$convert" in
   none | impostor) ;;
   *) fail "CONVERT is none or impostor, not '$convert'" ;;
@@ -100,3 +105,23 @@ done
 newcomer 'cmake --version | head -n 1; g++ --version | head -n 1
   dpkg-query -W -f="\${Package} \${Version}\n" freeglut3-dev libgl1-mesa-dri'
 phase "scripts/test -L '$labels' passed"
+
+[ -n "$desktops" ] || exit 0
+# desktops_test is first built here, once configured with its cases: its
+# tests are listed when it is linked.
+started=$SECONDS
+newcomer 'root=$PWD; . scripts/lib.sh; ensure_packages "${DEBIAN13_DESKTOPS_PACKAGES[@]}"' \
+  >/dev/null || fail "the desktops' packages do not install on $release"
+phase "the desktops' packages installed in $((SECONDS - started)) s"
+log=$(newcomer "cmake --preset test '-DSHAPES_DESKTOPS_CASES=$desktops/*' >/dev/null &&
+  cmake --build --preset test --parallel $(nproc) --target tests-desktops >/dev/null &&
+  ctest --preset test -L desktops --parallel $test_jobs") ||
+  fail "the desktops cases of $desktops failed on $release"
+echo "$log" | grep -E "tests passed|Total Test time"
+grep -Eq "^100% tests passed, 0 tests failed out of [1-9]" <<<"$log" ||
+  fail "the desktops cases of $desktops did not all run and pass on $release"
+others=$(grep -E "Test +#[0-9]+: " <<<"$log" | grep -Ev "Test +#[0-9]+: $desktops/" || true)
+[ -z "$others" ] || fail "desktops cases other than $desktops's ran on $release: $others"
+newcomer 'root=$PWD; . scripts/lib.sh
+  dpkg-query -W -f="\${Package} \${Version}\n" "${DEBIAN13_DESKTOPS_PACKAGES[@]}"'
+phase "the desktops cases of $desktops passed"
