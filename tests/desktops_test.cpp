@@ -139,8 +139,17 @@ std::vector<Platform> desktops() {
 // not, and Debian 13's releases of those above, where they depart
 // otherwise than there.
 std::vector<Platform> debian13Desktops() {
-  // wlroots' X window manager, which labwc's is, offers neither.
+  // labwc centres a new window (300x300, GLUT's default size, before it
+  // goes full screen) and gives a window leaving full screen its place
+  // from before; freeglut's move to (25, 25) comes in the same pass, and
+  // which is carried out last depends on timing (4 Downs in 64 were
+  // placed). wlroots' X window manager, which labwc's is, offers neither
+  // _NET_MOVERESIZE_WINDOW nor _NET_CLOSE_WINDOW.
   Expectations labwc;
+  labwc.downFromFull = kind(Look::PLACED,
+                            "labwc gives a window leaving full screen its place from before, "
+                            "its centre, when that comes after the position asked for");
+  labwc.downFromFull.orAsked = true;
   labwc.moved = kind(Look::UNCHANGED, "labwc does not act on _NET_MOVERESIZE_WINDOW");
   labwc.closeIgnored = "labwc does not act on _NET_CLOSE_WINDOW";
 

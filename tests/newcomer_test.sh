@@ -108,14 +108,17 @@ phase "scripts/test -L '$labels' passed"
 
 [ -n "$desktops" ] || exit 0
 # desktops_test is first built here, once configured with its cases: its
-# tests are listed when it is linked.
+# tests are listed when it is linked. They run in a network namespace of
+# their own: X's abstract sockets are the namespace's, and wlroots'
+# compositors take the first display number free below 33, where the
+# machine's other X servers would count too.
 started=$SECONDS
 newcomer 'root=$PWD; . scripts/lib.sh; ensure_packages "${DEBIAN13_DESKTOPS_PACKAGES[@]}"' \
   >/dev/null || fail "the desktops' packages do not install on $release"
 phase "the desktops' packages installed in $((SECONDS - started)) s"
 log=$(newcomer "cmake --preset test '-DSHAPES_DESKTOPS_CASES=$desktops/*' >/dev/null &&
   cmake --build --preset test --parallel $(nproc) --target tests-desktops >/dev/null &&
-  ctest --preset test -L desktops --parallel $test_jobs") ||
+  unshare --net ctest --preset test -L desktops --parallel $test_jobs") ||
   fail "the desktops cases of $desktops failed on $release"
 echo "$log" | grep -E "tests passed|Total Test time"
 grep -Eq "^100% tests passed, 0 tests failed out of [1-9]" <<<"$log" ||
