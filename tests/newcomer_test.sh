@@ -116,13 +116,18 @@ started=$SECONDS
 newcomer 'root=$PWD; . scripts/lib.sh; ensure_packages "${DEBIAN13_DESKTOPS_PACKAGES[@]}"' \
   >/dev/null || fail "the desktops' packages do not install on $release"
 phase "the desktops' packages installed in $((SECONDS - started)) s"
-log=$(newcomer "cmake --preset test '-DSHAPES_DESKTOPS_CASES=$desktops/*' >/dev/null &&
-  cmake --build --preset test --parallel $(nproc) --target tests-desktops >/dev/null &&
-  unshare --net ctest --preset test -L desktops --parallel $test_jobs") ||
-  fail "the desktops cases of $desktops failed on $release"
+newcomer "cmake --preset test '-DSHAPES_DESKTOPS_CASES=$desktops/*' >/dev/null &&
+  cmake --build --preset test --parallel $(nproc) --target tests-desktops >/dev/null" >/dev/null ||
+  fail "the desktops cases of $desktops do not build on $release"
+# ctest's status is judged from its report: the failures' own lines, which
+# its last lines would not show, are shown.
+log=$(newcomer "unshare --net ctest --preset test -L desktops --parallel $test_jobs \
+  --output-on-failure; true")
 echo "$log" | grep -E "tests passed|Total Test time"
-grep -Eq "^100% tests passed, 0 tests failed out of [1-9]" <<<"$log" ||
+if ! grep -Eq "^100% tests passed, 0 tests failed out of [1-9]" <<<"$log"; then
+  grep -E "Failure|exception|never |left |^ +[0-9]+ - " <<<"$log" | head -n 40 >&2
   fail "the desktops cases of $desktops did not all run and pass on $release"
+fi
 others=$(grep -E "Test +#[0-9]+: " <<<"$log" | grep -Ev "Test +#[0-9]+: $desktops/" || true)
 [ -z "$others" ] || fail "desktops cases other than $desktops's ran on $release: $others"
 newcomer 'root=$PWD; . scripts/lib.sh
