@@ -85,6 +85,12 @@ set(shapes_tool_git_ask --version)
 set(shapes_tool_git_answer "^git version [0-9]")
 set(shapes_tool_git_package git)
 
+# systemd's checker of units: the kiosk's unit must pass it (tests/).
+set(shapes_tool_systemd-analyze_names systemd-analyze)
+set(shapes_tool_systemd-analyze_ask --version)
+set(shapes_tool_systemd-analyze_answer "^systemd [0-9]")
+set(shapes_tool_systemd-analyze_package systemd)
+
 # The browser tests (web/test) and the page's benchmark (web/bench).
 # WebKitWebDriver has no version, but names itself in its usage; MiniBrowser
 # says its version only once it has a display, so it is asked on one of

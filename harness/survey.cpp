@@ -46,13 +46,13 @@ std::string corner(const Rect& r) {
 }
 
 // The window as a person sees it.
-std::string look(Display* d, Window w) {
+std::string look(Display* d, Window w, int width, int height) {
   auto client = harness::clientRect(d, w);
   auto visible = harness::visibleFrame(d, w);
   auto frame = harness::frameRect(d, w);
   if (!client || !visible || !frame) return "gone";
   bool marked = harness::isFullScreen(d, w);
-  if (marked && *client == Rect{0, 0, WIDTH, HEIGHT}) return "full " + harness::toString(*client);
+  if (marked && *client == Rect{0, 0, width, height}) return "full " + harness::toString(*client);
   std::string text = std::to_string(client->width) + "x" + std::to_string(client->height) + " at " +
                      corner(*visible);
   if (frame->x != visible->x || frame->y != visible->y) text += ", X frame " + corner(*frame);
@@ -78,10 +78,12 @@ std::vector<Step> steps() {
 }
 
 // The look once it has held for a while, or the last one seen.
-std::string settled(Display* d, Window w) {
+std::string settled(const harness::VirtualDesktop& screen, Window w) {
   std::string last;
-  harness::waitUntilSteady(harness::unchanged([&] { return last = look(d, w); }),
-                           milliseconds(1500), milliseconds(10000), milliseconds(20));
+  Display* d = screen.display();
+  harness::waitUntilSteady(
+      harness::unchanged([&] { return last = look(d, w, screen.width(), screen.height()); }),
+      milliseconds(1500), milliseconds(10000), milliseconds(20));
   return last;
 }
 
@@ -97,7 +99,7 @@ int run(const std::string& manager, const std::vector<std::string>& program) {
   if (!found) return fail("the program opened no window titled \"" + title + "\"");
   Window window = *found;
 
-  std::vector<std::string> cells{manager, settled(d, window)};
+  std::vector<std::string> cells{manager, settled(screen, window)};
   for (const Step& step : steps()) {
     if (step.key) {
       if (pointerFocus) harness::pointAt(d, window);
@@ -105,9 +107,9 @@ int run(const std::string& manager, const std::vector<std::string>& program) {
     } else {
       harness::moveResize(d, window, MOVED);
     }
-    cells.push_back(settled(d, window));
+    cells.push_back(settled(screen, window));
   }
-  harness::closeWindow(d, window);
+  screen.closeWindow(window);
   auto status = child.wait(milliseconds(3000));
   std::string ending = status ? harness::describeStatus(*status) : "ignored";
   if (!status) {

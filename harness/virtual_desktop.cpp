@@ -2,15 +2,20 @@
 
 #include <X11/Xatom.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
 
+#include "harness/input.h"
 #include "harness/x11.h"
 
 namespace harness {
@@ -62,6 +67,76 @@ std::optional<std::string> displayAfter(const std::string& log, const std::strin
   return log.substr(colon, end - colon);
 }
 
+// The harness's script of {ready}: Xwayland admits only its owner, and
+// the harness may be another user.
+std::string readyScript(const std::string& line) {
+  const passwd* self = getpwuid(getuid());
+  std::string name = self != nullptr ? self->pw_name : "root";
+  return "#!/bin/sh\n"
+         "xhost +si:localuser:" +
+         name +
+         " >/dev/null || exit 1\n"
+         "echo \"" +
+         line +
+         "$DISPLAY, kept by process $$\"\n"
+         "exec sleep 2147483647\n";
+}
+
+// The path of `program` on PATH, or `program` itself when it is a path
+// to an executable; empty when there is none.
+std::string onPath(const std::string& program) {
+  if (program.find('/') != std::string::npos)
+    return access(program.c_str(), X_OK) == 0 ? program : "";
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (size_t from = 0; from <= dirs.size();) {
+    size_t to = dirs.find(':', from);
+    if (to == std::string::npos) to = dirs.size();
+    std::string file = dirs.substr(from, to - from) + "/" + program;
+    if (access(file.c_str(), X_OK) == 0) return file;
+    from = to + 1;
+  }
+  return "";
+}
+
+// The process id that follows "kept by process " in the log; 0 when none.
+pid_t keptBy(const std::string& log) {
+  const std::string mark = "kept by process ";
+  size_t at = log.find(mark);
+  return at == std::string::npos ? 0
+                                 : static_cast<pid_t>(std::atol(log.c_str() + at + mark.size()));
+}
+
+// Removes the X display locks (and their sockets) of servers that are
+// gone. X servers ended by a signal leave them, as the harness's are, and
+// root's cannot be removed by a compositor running as another user in the
+// sticky /tmp: wlroots then passes those numbers by, and gives up after
+// the first 33. An X server, root, removes them itself as it starts.
+void removeStaleLocks() {
+  for (int n = 0; n <= 32; ++n) {
+    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    const std::string text = readFile(lock);
+    const long pid = std::atol(text.c_str());
+    if (pid <= 0 || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    unlink(lock.c_str());
+    unlink(("/tmp/.X11-unix/X" + std::to_string(n)).c_str());
+  }
+}
+
+// What wlroots logs when it finds none of its X displays free.
+const char* const WLROOTS_FULL = "No display available in the first 33";
+
+// Whether one of the 33 X displays wlroots tries is free: no server
+// listens on its abstract socket.
+bool freeWlrootsDisplay() {
+  const std::string sockets = readFile("/proc/net/unix");
+  for (int n = 0; n <= 32; ++n) {
+    if (sockets.find("@/tmp/.X11-unix/X" + std::to_string(n) + "\n") == std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 // Opens `name` with `xauthority` as the authority file, if there is one.
 Display* openDisplay(const std::string& name, const std::string& xauthority) {
   if (xauthority.empty()) return XOpenDisplay(name.c_str());
@@ -77,42 +152,16 @@ Display* openDisplay(const std::string& name, const std::string& xauthority) {
   return display;
 }
 
-// The user nobody, whom every Debian system has: a compositor that refuses
-// root runs as nobody. Xwayland admits its owner by name, so the user
-// needs one.
-const passwd& nobody() {
-  static const passwd* user = getpwnam("nobody");
-  if (user == nullptr) throw std::runtime_error("VirtualDesktop: there is no user nobody");
-  return *user;
-}
-
-// Hands `path` and all in it to the user nobody.
-void giveToNobody(const std::string& path) {
-  const passwd& user = nobody();
-  std::vector<std::string> paths{path};
-  if (std::filesystem::is_directory(path)) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
-      paths.push_back(entry.path().string());
-  }
-  for (const auto& p : paths) {
-    if (chown(p.c_str(), user.pw_uid, user.pw_gid) != 0)
-      throw std::runtime_error("VirtualDesktop: cannot give " + p + " to nobody");
-  }
-}
-
-// The folder of X's sockets, which Xwayland started by nobody would
-// otherwise make and own, and which wlroots then refuses to others.
-void makeXSocketFolder() {
-  const char* const folder = "/tmp/.X11-unix";
-  if (mkdir(folder, 01777) == 0) chmod(folder, 01777);
-}
-
 }  // namespace
 
 VirtualDesktop::VirtualDesktop(int width, int height, const std::string& manager,
                                const ServerChoice& server)
     : width_(width), height_(height), manager_(manager) {
   const WindowManager& m = windowManager(manager);
+  if (m.fixedWidth > 0) {
+    width_ = m.fixedWidth;
+    height_ = m.fixedHeight;
+  }
   if (m.kind != WindowManager::WAYLAND) {
     server_ = std::make_unique<RunningServer>(server, width, height);
     displayName_ = server_->displayName();
@@ -133,25 +182,63 @@ void VirtualDesktop::startManager(const WindowManager& m) {
   std::vector<std::pair<std::string, std::string>> values{{"{config}", files_.file("config")},
                                                           {"{width}", std::to_string(width_)},
                                                           {"{height}", std::to_string(height_)},
-                                                          {"{socket}", "wayland-desktop"}};
+                                                          {"{socket}", "wayland-desktop"},
+                                                          {"{ready}", files_.file("ready")}};
   if (!m.config.empty()) std::ofstream(files_.file("config")) << fill(m.config, values);
+  std::ofstream(files_.file("ready")) << readyScript(m.displayLine);
+  chmod(files_.file("ready").c_str(), 0755);
   for (const auto& [path, text] : m.homeFiles) {
     const std::filesystem::path file = std::filesystem::path(home) / path;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << text;
   }
   std::vector<std::string> command;
-  if (m.unprivileged) {
-    // nobody gets through our folder to its own HOME, XDG_RUNTIME_DIR and config.
-    chmod(files_.path().c_str(), 0711);
-    giveToNobody(home);
-    giveToNobody(runtime);
-    if (!m.config.empty()) giveToNobody(files_.file("config"));
-    makeXSocketFolder();
-    command = {"setpriv", "--reuid=" + std::to_string(nobody().pw_uid),
-               "--regid=" + std::to_string(nobody().pw_gid), "--clear-groups", "--"};
-  }
   for (const auto& part : m.command) command.push_back(fill(part, values));
+  // What it runs: its program, the one a launcher's "--" names, and xhost
+  // for {ready}.
+  std::vector<std::string> needs(m.command.begin(),
+                                 m.command.begin() + (m.command.empty() ? 0 : 1));
+  for (size_t i = 0; i + 1 < m.command.size(); ++i) {
+    if (m.command[i] == "--") needs.push_back(m.command[i + 1]);
+  }
+  for (const auto& part : m.command) {
+    if (part == "{ready}") needs.push_back("xhost");
+  }
+  for (const auto& program : needs) {
+    if (program.find('{') == std::string::npos && onPath(program).empty())
+      throw std::runtime_error("VirtualDesktop: " + m.name + " needs " + program +
+                               ", which is not installed");
+  }
+  if (!m.copied.empty()) {
+    std::string original = onPath(m.copied);
+    if (original.empty())
+      throw std::runtime_error("VirtualDesktop: " + m.name + " needs " + m.copied +
+                               ", which is not on PATH");
+    std::string copy = files_.file("bin/") + m.copied;
+    std::filesystem::create_directories(files_.file("bin"));
+    std::filesystem::copy_file(original, copy);
+    for (auto& part : command) {
+      if (part == m.copied) part = copy;
+    }
+  }
+  if (!m.user.empty() && geteuid() == 0) {
+    // It refuses root: its own user's HOME and XDG_RUNTIME_DIR, the rest
+    // of ours only to pass through.
+    const passwd* user = getpwnam(m.user.c_str());
+    if (user == nullptr)
+      throw std::runtime_error("VirtualDesktop: " + m.name +
+                               " refuses root, and there is no user " + m.user + " to run it as");
+    if (chmod(files_.path().c_str(), 0711) != 0 ||
+        chown(home.c_str(), user->pw_uid, user->pw_gid) != 0 ||
+        chown(runtime.c_str(), user->pw_uid, user->pw_gid) != 0)
+      throw std::runtime_error("VirtualDesktop: cannot hand " + files_.path() + " to " + m.user);
+    removeStaleLocks();
+    // X's socket folder, which an Xwayland of that user's would otherwise
+    // make and own, and wlroots then refuse to others.
+    if (mkdir("/tmp/.X11-unix", 01777) == 0) chmod("/tmp/.X11-unix", 01777);
+    command.insert(command.begin(), {"setpriv", "--reuid=" + std::to_string(user->pw_uid),
+                                     "--regid=" + std::to_string(user->pw_gid), "--clear-groups"});
+  }
   // Nothing of the caller's session: no display but ours, no bus, no Wayland.
   std::vector<std::string> env{"HOME=" + home,
                                "XDG_RUNTIME_DIR=" + runtime,
@@ -167,14 +254,34 @@ void VirtualDesktop::startManager(const WindowManager& m) {
 
   if (m.kind == WindowManager::WAYLAND || m.kind == WindowManager::WAYLAND_ON_X11) {
     std::optional<std::string> name;
-    waitUntil(
-        [&] {
-          name = displayAfter(readFile(log), m.displayLine);
-          return name.has_value() || !windowManager_->running();
-        },
-        milliseconds(20000), milliseconds(10));
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(20000);
+    for (;;) {
+      bool full = false;
+      waitUntil(
+          [&] {
+            const std::string text = readFile(log);
+            name = displayAfter(text, m.displayLine);
+            full = text.find(WLROOTS_FULL) != std::string::npos;
+            return name.has_value() || full || !windowManager_->running();
+          },
+          milliseconds(20000), milliseconds(10));
+      if (!full) break;
+      // The machine's other X servers hold every display wlroots tries: it
+      // starts again once one is free, within the same deadline.
+      std::fprintf(stderr,
+                   "VirtualDesktop: %s: \"%s\" (X displays); started again once one is free\n",
+                   m.name.c_str(), WLROOTS_FULL);
+      windowManager_.reset();
+      const bool free = waitUntil(
+          [&] { return std::chrono::steady_clock::now() > deadline || freeWlrootsDisplay(); },
+          milliseconds(20000), milliseconds(20));
+      if (!free || std::chrono::steady_clock::now() > deadline)
+        fail(std::string("found no free X display: ") + WLROOTS_FULL);
+      windowManager_ = std::make_unique<Process>(command, env, Streams{log, log});
+    }
     if (!name) fail("announced no Xwayland display");
     displayName_ = *name;
+    readyPid_ = keptBy(readFile(log));
     // mutter's Xwayland admits only those holding the cookie it writes.
     for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
       if (entry.path().filename().string().rfind(".mutter-Xwaylandauth.", 0) == 0)
@@ -184,6 +291,13 @@ void VirtualDesktop::startManager(const WindowManager& m) {
   waitUntil([&] { return (display_ = openDisplay(displayName_, xauthority_)) != nullptr; },
             milliseconds(20000), milliseconds(50));
   if (display_ == nullptr) fail("cannot open " + displayName_);
+  const int screen = DefaultScreen(display_);
+  if (!m.displayLine.empty() &&
+      (DisplayWidth(display_, screen) != width_ || DisplayHeight(display_, screen) != height_)) {
+    fail("gives a screen of " + std::to_string(DisplayWidth(display_, screen)) + "x" +
+         std::to_string(DisplayHeight(display_, screen)) + ", not " + std::to_string(width_) + "x" +
+         std::to_string(height_));
+  }
   // freeglut looks for an EWMH window manager once, at start-up: be sure it is there.
   if (m.ewmh &&
       !waitUntil([&] { return announced(display_); }, milliseconds(20000), milliseconds(10))) {
@@ -207,9 +321,38 @@ std::vector<std::string> VirtualDesktop::environment(std::vector<std::string> ex
   return extra;
 }
 
+void VirtualDesktop::closeWindow(Window window) {
+  const WindowManager& m = windowManager(manager_);
+  if (m.closeCommand.empty()) {
+    harness::closeWindow(display_, window);
+    return;
+  }
+  std::vector<std::pair<std::string, std::string>> values{{"{window}", std::to_string(window)},
+                                                          {"{runtime}", runtimeDir()}};
+  std::vector<std::string> command;
+  for (const auto& part : m.closeCommand) command.push_back(fill(part, values));
+  const std::string out = files_.file("close.out");
+  Process closing(command, {"XDG_RUNTIME_DIR=" + runtimeDir()}, Streams{out, out});
+  auto status = closing.wait(milliseconds(5000));
+  if (!status || describeStatus(*status) != "exit 0")
+    throw std::runtime_error("VirtualDesktop: " + m.name + " did not close the window: " +
+                             (status ? describeStatus(*status) : "still running") + ", " +
+                             readFile(out));
+}
+
 void VirtualDesktop::stopServer() {
   if (display_ != nullptr) XCloseDisplay(display_);
   display_ = nullptr;
+  if (windowManager_ && readyPid_ > 0) {
+    // The compositor alone first, so that it ends cleanly, Xwayland with
+    // it: ended all at once, sway may start a second Xwayland, and cage
+    // crashes on a signal and leaves its X socket behind, but ends
+    // cleanly when its one client does.
+    kill(readyPid_, SIGTERM);
+    if (!windowManager(manager_).endsWithItsClient) windowManager_->signal(SIGTERM);
+    windowManager_->wait(milliseconds(5000));
+    readyPid_ = 0;
+  }
   windowManager_.reset();
   server_.reset();
 }

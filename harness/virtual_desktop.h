@@ -18,7 +18,8 @@ namespace harness {
 // otherwise), on a display number it picks itself, with one screen of
 // `width` by `height`, and the window manager named `manager` (one of
 // windowManagers()) on it, ready to take windows in. For a Wayland
-// compositor the display is the compositor's Xwayland. The manager gets a
+// compositor the display is the compositor's Xwayland; a compositor with a
+// screen of its own size (cage) gives that size instead. The manager gets a
 // HOME and XDG_RUNTIME_DIR of its own. Throws std::invalid_argument for a
 // name that is not in a table, and std::runtime_error when the server or
 // the manager cannot be started.
@@ -42,6 +43,10 @@ class VirtualDesktop {
   int height() const { return height_; }
   // The environment of a program that should run on this desktop.
   std::vector<std::string> environment(std::vector<std::string> extra = {}) const;
+  // Closes `window` as its manager does: with the manager's own command
+  // where it has one, else by asking it (_NET_CLOSE_WINDOW). Throws
+  // std::runtime_error when the command fails.
+  void closeWindow(Window window);
   // Stops the X server now, as if the display went away.
   void stopServer();
 
@@ -58,6 +63,7 @@ class VirtualDesktop {
   std::unique_ptr<RunningServer> server_;
   std::unique_ptr<Process> windowManager_;
   Display* display_ = nullptr;
+  pid_t readyPid_ = 0;  // the {ready} script's process, once it has named its display
 };
 
 }  // namespace harness

@@ -1,5 +1,7 @@
 #include "harness/window_managers.h"
 
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -32,20 +34,32 @@ const char* const TWM_CONFIG =
 // keeps fbsetbg from running.
 const char* const FLUXBOX_OVERLAY = "background: unset\n";
 
-// wlroots' compositors run headless, drawing in memory, with no input
-// devices: the container has no DRM device, GPU or /dev/input.
+// sway with Xwayland at once, its one headless output at the size asked
+// for, and the harness admitted once Xwayland is up. sway draws its
+// borders and titles itself, outside the X window, and tells X clients
+// nothing of them (no _NET_FRAME_EXTENTS): without them a tile is what X
+// shows of it.
+const char* const SWAY_CONFIG =
+    "xwayland force\n"
+    "default_border none\n"
+    "output HEADLESS-1 resolution {width}x{height}\n"
+    "exec {ready}\n";
+
+// What {ready} prints before the display's name.
+const char* const READY_LINE = "Xwayland for the harness on display ";
+
+// wlroots on a machine with no screen, no input devices and no GPU.
 const std::vector<std::string> WLROOTS_HEADLESS{"WLR_BACKENDS=headless",
                                                 "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"};
 
-// What labwc runs once it has started its Xwayland (`labwc -s`), with
-// DISPLAY set: its one headless output is 1280x720 until wlr-randr sizes
-// it (labwc keeps no output settings of its own), and its Xwayland admits
-// only labwc's user until xhost lets root, the harness's, in. The last
-// line names the display, once all that is done.
+// The compositors that refuse to run as root run as this one.
+const char* const UNPRIVILEGED = "nobody";
+
+// What labwc runs once its Xwayland is up (`labwc -s`): its one headless
+// output is 1280x720 until wlr-randr sizes it (labwc keeps no output
+// settings of its own), then {ready}.
 const char* const LABWC_STARTUP =
-    "wlr-randr --output HEADLESS-1 --custom-mode {width}x{height} &&\n"
-    "xhost +si:localuser:root &&\n"
-    "echo \"labwc's Xwayland is $DISPLAY\"\n";
+    "wlr-randr --output HEADLESS-1 --custom-mode {width}x{height} && exec {ready}\n";
 
 // A row of the table, built field by field by name: a field added to
 // WindowManager takes its default in every row that does not set it.
@@ -72,9 +86,25 @@ struct Row {
     m.pointerFocus = true;
     return std::move(*this);
   }
-  // Refuses to run as root.
-  Row unprivileged() && {
-    m.unprivileged = true;
+  Row user(std::string name) && {
+    m.user = std::move(name);
+    return std::move(*this);
+  }
+  Row fixedScreen(int width, int height) && {
+    m.fixedWidth = width;
+    m.fixedHeight = height;
+    return std::move(*this);
+  }
+  Row copied(std::string program) && {
+    m.copied = std::move(program);
+    return std::move(*this);
+  }
+  Row closeCommand(std::vector<std::string> command) && {
+    m.closeCommand = std::move(command);
+    return std::move(*this);
+  }
+  Row endsWithItsClient() && {
+    m.endsWithItsClient = true;
     return std::move(*this);
   }
   operator WindowManager() && { return std::move(m); }
@@ -101,7 +131,30 @@ std::vector<std::string> withDbus(std::vector<std::string> command) {
   return command;
 }
 
+// cage as the kiosk's unit starts it, its one client the harness's {ready}.
+std::vector<std::string> kioskCage() {
+  std::vector<std::string> command = kioskCommand();
+  command.push_back("{ready}");
+  return command;
+}
+
 }  // namespace
+
+std::vector<std::string> kioskCommand() {
+  std::ifstream unit(SHAPES_KIOSK_UNIT);
+  if (!unit)
+    throw std::runtime_error(std::string("cannot read the kiosk's unit ") + SHAPES_KIOSK_UNIT);
+  const std::string key = "ExecStart=";
+  for (std::string line; std::getline(unit, line);) {
+    if (line.rfind(key, 0) != 0) continue;
+    std::istringstream words(line.substr(key.size()));
+    std::vector<std::string> command;
+    for (std::string word; words >> word && word != "--";) command.push_back(word);
+    command.push_back("--");
+    return command;
+  }
+  throw std::runtime_error(std::string("no ExecStart in the kiosk's unit ") + SHAPES_KIOSK_UNIT);
+}
 
 const std::vector<WindowManager>& windowManagers() {
   using WM = WindowManager;
@@ -130,11 +183,37 @@ const std::vector<WindowManager>& windowManagers() {
                  {"weston", "--backend=x11-backend.so", "--width={width}", "--height={height}",
                   "--use-pixman", "--xwayland", "--socket={socket}", "--idle-time=0"},
                  "xserver listening on display "),
-      // labwc (the Raspberry Pi's desktop) is in Debian 13, not 12.
-      compositor("labwc", WM::WAYLAND, {"labwc", "-s", "sh {config}"}, "labwc's Xwayland is ")
+      // Plasma's compositor as a Plasma session on Wayland starts it, on its
+      // virtual back end. Debian gives kwin_wayland the file capability
+      // cap_sys_resource, which a container refuses: its execve fails with
+      // EPERM, and kwin_wayland_wrapper then waits for good. A copy has no
+      // capability; it keeps the name, by which kwin finds its Qt plugins.
+      compositor(
+          "kwin-wayland", WM::WAYLAND,
+          withDbus({"kwin_wayland", "--virtual", "--width", "{width}", "--height", "{height}",
+                    "--xwayland", "--socket", "{socket}", "--no-lockscreen", "{ready}"}),
+          READY_LINE)
+          .copied("kwin_wayland"),
+      // sway's X window manager ignores _NET_CLOSE_WINDOW: sway closes a
+      // window through its IPC, whose socket it names by its user and process.
+      compositor("sway", WM::WAYLAND, {"sway", "--config", "{config}"}, READY_LINE)
+          .config(SWAY_CONFIG)
+          .closeCommand({"sh", "-c",
+                         "SWAYSOCK=$(echo {runtime}/sway-ipc.*.sock) exec swaymsg '[id={window}]' "
+                         "kill"})
           .env(WLROOTS_HEADLESS)
+          .user(UNPRIVILEGED),
+      // A kiosk: its headless output is 1280x720 whatever is asked for.
+      compositor("cage", WM::WAYLAND, kioskCage(), READY_LINE)
+          .env(WLROOTS_HEADLESS)
+          .user(UNPRIVILEGED)
+          .fixedScreen(1280, 720)
+          .endsWithItsClient(),
+      // The Raspberry Pi's desktop; in Debian 13, not 12.
+      compositor("labwc", WM::WAYLAND, {"labwc", "-s", "sh {config}"}, READY_LINE)
           .config(LABWC_STARTUP)
-          .unprivileged(),
+          .env(WLROOTS_HEADLESS)
+          .user(UNPRIVILEGED),
   };
   return all;
 }

@@ -19,22 +19,39 @@ struct WindowManager {
     WAYLAND,         // on the compositor's Xwayland; no X server of ours
     WAYLAND_ON_X11,  // on the compositor's Xwayland; the compositor shows on our X server
   };
-  std::string name;                  // what tests and the table call it
-  Kind kind = X11;                   // where it runs
-  std::vector<std::string> command;  // {config}, {width}, {height}, {socket} are filled in
-  std::vector<std::string> env;      // added to the desktop's environment
-  std::string config;                // written to {config}, {width} and {height} filled in
+  std::string name;  // what tests and the table call it
+  Kind kind = X11;   // where it runs
+  // {config}, {width}, {height}, {socket}, {ready} are filled in; {ready}: a
+  // script that admits the harness to the Xwayland it runs on, names that
+  // display after `displayLine` and its own process, and waits
+  std::vector<std::string> command;
+  std::vector<std::string> env;  // added to the desktop's environment
+  std::string config;            // written to a file whose path replaces {config}
   std::vector<std::pair<std::string, std::string>> homeFiles;  // (path in HOME, text) written first
   bool ewmh = true;           // ready once _NET_SUPPORTING_WM_CHECK names its window
   std::string displayLine;    // Wayland: the log text that precedes its Xwayland display
   bool pointerFocus = false;  // keys go to the window under the pointer
-  bool unprivileged = false;  // runs as the user nobody, who owns its HOME and XDG_RUNTIME_DIR
+  std::string user;     // when the harness is root, runs as this unprivileged user (refuses root)
+  int fixedWidth = 0;   // the screen's width whatever is asked; 0: as asked
+  int fixedHeight = 0;  // the screen's height whatever is asked; 0: as asked
+  // A program of PATH's run from a copy under its own name (see the row)
+  std::string copied;
+  // Ends once the {ready} script ends, and not cleanly on a signal
+  bool endsWithItsClient = false;
+  // How it closes a window when it ignores _NET_CLOSE_WINDOW: {window} (the
+  // X window, in decimal) and {runtime} (its XDG_RUNTIME_DIR) filled in
+  std::vector<std::string> closeCommand;
 };
 
 // Every window manager the harness can start, openbox first.
 const std::vector<WindowManager>& windowManagers();
 // The one named `name`; throws std::invalid_argument when there is none.
 const WindowManager& windowManager(const std::string& name);
+
+// The kiosk's systemd unit (kiosk/shapes-kiosk.service): its ExecStart's
+// words, the compositor's before "--"; throws std::runtime_error when it
+// cannot be read.
+std::vector<std::string> kioskCommand();
 
 }  // namespace harness
 

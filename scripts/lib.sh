@@ -19,15 +19,18 @@ TEST_PACKAGES=(libgtest-dev valgrind)
 # The desktops the desktops tests run the program under (harness/window_managers.cpp
 # says how each starts): window managers, a session bus for those that want
 # one, MATE's settings schemas without which marco aborts, KDE's Breeze
-# decorations without which kwin draws none, and Wayland compositors with
-# Xwayland.
+# decorations without which kwin draws none, Wayland compositors with
+# Xwayland, xhost, with which sway and cage admit the harness to their
+# Xwayland, and systemd-analyze, which checks the kiosk's unit.
 DESKTOPS_PACKAGES=(xfwm4 fluxbox icewm awesome metacity marco mate-settings-daemon-common mutter
-                   kwin-x11 kwin-style-breeze i3-wm twm weston xwayland dbus-daemon)
+                   kwin-x11 kwin-style-breeze i3-wm twm weston xwayland dbus-daemon
+                   kwin-wayland sway cage x11-xserver-utils systemd)
 # Debian 13's Wayland compositors, whose desktops cases the newcomer label
 # runs on its Debian 13 system (tests/CMakeLists.txt): labwc, with
-# wlr-randr to size its output and xhost to let root into its Xwayland,
-# and mutter.
-DEBIAN13_DESKTOPS_PACKAGES=(labwc wlr-randr x11-xserver-utils mutter xwayland dbus-daemon)
+# wlr-randr to size its output, mutter, kwin_wayland and sway, and xhost,
+# with which they admit the harness to their Xwayland.
+DEBIAN13_DESKTOPS_PACKAGES=(labwc wlr-randr x11-xserver-utils mutter kwin-wayland sway xwayland
+                            dbus-daemon)
 # The X servers the servers tests run the program on besides Xvfb
 # (harness/x_servers.cpp says how each starts): Xorg with the dummy video
 # driver, TigerVNC's X server, Xephyr; and glxinfo, which tells the

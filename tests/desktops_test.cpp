@@ -64,6 +64,16 @@ Platform on(const std::string& desktop, Expectations expect = {}) {
   return p;
 }
 
+// sway's departures, Debian 12's sway 1.7 and Debian 13's 1.10 alike.
+Expectations swayTiles() {
+  const char* const tiles = "sway tiles, as i3: a tiled window keeps its tile";
+  Expectations sway;
+  sway.downFromFull = kind(Look::TILE, tiles);
+  sway.downFromWindow = kind(Look::TILE, tiles);
+  sway.moved = kind(Look::UNCHANGED, tiles);
+  return sway;
+}
+
 // Every desktop, and where it departs from what the program asks.
 std::vector<Platform> desktops() {
   Expectations awesome;
@@ -118,6 +128,13 @@ std::vector<Platform> desktops() {
   weston.closeIgnored = "Weston does not act on _NET_CLOSE_WINDOW";
   weston.unsteady = "Weston shows a full-screen window at (-33, -33) for a moment";
 
+  const char* const kiosk = "cage shows its one window full screen on its one output";
+  Expectations cage;
+  cage.downFromFull = kind(Look::TILE, kiosk);
+  cage.downFromWindow = kind(Look::TILE, kiosk);
+  cage.moved = kind(Look::UNCHANGED, kiosk);
+  cage.closeIgnored = "cage's X window manager does not act on _NET_CLOSE_WINDOW";
+
   return {on("openbox"),
           on("xfwm4"),
           on("fluxbox"),
@@ -131,7 +148,10 @@ std::vector<Platform> desktops() {
           on("twm", twm),
           on("none", none),
           on("mutter-wayland"),
-          on("weston", weston)};
+          on("weston", weston),
+          on("kwin-wayland"),
+          on("sway", swayTiles()),
+          on("cage", cage)};
 }
 
 // Debian 13's Wayland compositors, whose cases run on a Debian 13 system
@@ -158,7 +178,8 @@ std::vector<Platform> debian13Desktops() {
   mutter48.downFromFull = at(25, 25, 500, 461,
                              "mutter 48 gives the size asked for as the window leaves full "
                              "screen to its frame, its 39-pixel title inside it");
-  return {on("labwc", labwc), on("mutter-wayland", mutter48)};
+  return {on("labwc", labwc), on("mutter-wayland", mutter48), on("kwin-wayland"),
+          on("sway", swayTiles())};
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, CoreTest, ::testing::ValuesIn(coreCases(desktops())),
@@ -294,10 +315,14 @@ TEST_P(TreeTest, NothingOfItOutlivesAKilledTest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Desktops, TreeTest,
-    ::testing::Values(TreeCase{"mutter-wayland",
-                               {"dbus-run-sessio", "dbus-daemon", "mutter", "Xwayland", "sleep"}},
-                      TreeCase{"kwin",
-                               {"Xvfb", "dbus-run-sessio", "dbus-daemon", "kwin_x11", "sleep"}}),
+    ::testing::Values(
+        TreeCase{"mutter-wayland",
+                 {"dbus-run-sessio", "dbus-daemon", "mutter", "Xwayland", "sleep"}},
+        TreeCase{"kwin", {"Xvfb", "dbus-run-sessio", "dbus-daemon", "kwin_x11", "sleep"}},
+        TreeCase{"kwin-wayland",
+                 {"dbus-run-sessio", "dbus-daemon", "kwin_wayland", "Xwayland", "sleep"}},
+        TreeCase{"sway", {"sway", "Xwayland", "sleep"}},
+        TreeCase{"cage", {"cage", "Xwayland", "sleep"}}),
     [](const ::testing::TestParamInfo<TreeCase>& info) {
       std::string name = info.param.desktop;
       for (char& ch : name) {

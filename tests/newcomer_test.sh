@@ -121,8 +121,8 @@ newcomer "cmake --preset test '-DSHAPES_DESKTOPS_CASES=$desktops/*' >/dev/null &
   fail "the desktops cases of $desktops do not build on $release"
 # ctest's status is judged from its report: the failures' own lines, which
 # its last lines would not show, are shown.
-log=$(newcomer "unshare --net ctest --preset test -L desktops --parallel $test_jobs \
-  --output-on-failure; true")
+log=$(newcomer "unshare --net ctest --preset test -L desktops -R '^$desktops/' \
+  --parallel $test_jobs --output-on-failure; true")
 echo "$log" | grep -E "tests passed|Total Test time"
 if ! grep -Eq "^100% tests passed, 0 tests failed out of [1-9]" <<<"$log"; then
   grep -E "Failure|exception|never |left |^ +[0-9]+ - " <<<"$log" | head -n 40 >&2

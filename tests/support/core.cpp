@@ -105,7 +105,7 @@ TEST_P(CoreTest, EachStepEndsAsAPersonExpects) {
         expectExitStatus(0);
         return;
       case Step::CLOSE:
-        harness::closeWindow(d, window);
+        screen->closeWindow(window);
         if (!expect.closeIgnored.empty()) {
           // The departure holds: the program runs on, and Escape still ends it.
           EXPECT_FALSE(demo->wait(milliseconds(2000)).has_value())
