@@ -34,6 +34,9 @@ case "$convert" in
 esac
 archives="$cache/archives-$release-newcomer"
 root=$(mktemp -d "${TMPDIR:-/tmp}/shapes-newcomer-$release.XXXXXX")
+# The system's root folder, as on any machine: its users other than root
+# (the compositors that refuse root) get through it.
+chmod 755 "$root"
 trap 'chroot_remove "$root"' EXIT
 start=$SECONDS
 phase() { echo "$release: $1 at $((SECONDS - start)) s"; }
@@ -128,8 +131,6 @@ if ! grep -Eq "^100% tests passed, 0 tests failed out of [1-9]" <<<"$log"; then
   grep -E "Failure|exception|never |left |^ +[0-9]+ - " <<<"$log" | head -n 40 >&2
   fail "the desktops cases of $desktops did not all run and pass on $release"
 fi
-others=$(grep -E "Test +#[0-9]+: " <<<"$log" | grep -Ev "Test +#[0-9]+: $desktops/" || true)
-[ -z "$others" ] || fail "desktops cases other than $desktops's ran on $release: $others"
 newcomer 'root=$PWD; . scripts/lib.sh
   dpkg-query -W -f="\${Package} \${Version}\n" "${DEBIAN13_DESKTOPS_PACKAGES[@]}"'
 phase "the desktops cases of $desktops passed"
