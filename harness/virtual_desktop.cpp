@@ -233,6 +233,9 @@ void VirtualDesktop::startManager(const WindowManager& m) {
         chown(runtime.c_str(), user->pw_uid, user->pw_gid) != 0)
       throw std::runtime_error("VirtualDesktop: cannot hand " + files_.path() + " to " + m.user);
     removeStaleLocks();
+    // X's socket folder, which an Xwayland of that user's would otherwise
+    // make and own, and wlroots then refuse to others.
+    if (mkdir("/tmp/.X11-unix", 01777) == 0) chmod("/tmp/.X11-unix", 01777);
     command.insert(command.begin(), {"setpriv", "--reuid=" + std::to_string(user->pw_uid),
                                      "--regid=" + std::to_string(user->pw_gid), "--clear-groups"});
   }

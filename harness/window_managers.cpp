@@ -56,6 +56,12 @@ const std::vector<std::string> WLROOTS_HEADLESS{"WLR_BACKENDS=headless",
 // The compositors that refuse to run as root run as this one.
 const char* const UNPRIVILEGED = "nobody";
 
+// What labwc runs once its Xwayland is up (`labwc -s`): its one headless
+// output is 1280x720 until wlr-randr sizes it (labwc keeps no output
+// settings of its own), then {ready}.
+const char* const LABWC_STARTUP =
+    "wlr-randr --output HEADLESS-1 --custom-mode {width}x{height} && exec {ready}\n";
+
 // A row of the table, built field by field by name: a field added to
 // WindowManager takes its default in every row that does not set it.
 struct Row {
@@ -202,6 +208,11 @@ const std::vector<WindowManager>& windowManagers() {
           .user(UNPRIVILEGED)
           .fixedScreen(1280, 720)
           .endsWithItsClient(),
+      // The Raspberry Pi's desktop; in Debian 13, not 12.
+      compositor("labwc", WM::WAYLAND, {"labwc", "-s", "sh {config}"}, READY_LINE)
+          .config(LABWC_STARTUP)
+          .env(WLROOTS_HEADLESS)
+          .user(UNPRIVILEGED),
   };
   return all;
 }

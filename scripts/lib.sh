@@ -30,6 +30,12 @@ TEST_PACKAGES=(libgtest-dev valgrind)
 DESKTOPS_PACKAGES=(xfwm4 fluxbox icewm awesome metacity marco mate-settings-daemon-common mutter
                    kwin-x11 kwin-style-breeze i3-wm twm weston xwayland dbus-daemon
                    kwin-wayland sway cage x11-xserver-utils systemd)
+# Debian 13's Wayland compositors, whose desktops cases the newcomer label
+# runs on its Debian 13 system (tests/CMakeLists.txt): labwc, with
+# wlr-randr to size its output, mutter, kwin_wayland and sway, and xhost,
+# with which they admit the harness to their Xwayland.
+DEBIAN13_DESKTOPS_PACKAGES=(labwc wlr-randr x11-xserver-utils mutter kwin-wayland sway xwayland
+                            dbus-daemon)
 # The X servers the servers tests run the program on besides Xvfb
 # (harness/x_servers.cpp says how each starts): Xorg with the dummy video
 # driver, TigerVNC's X server, Xephyr; and glxinfo, which tells the
@@ -198,20 +204,31 @@ machine_cache() {
   mkdir -p "$dir" && echo "$dir"
 }
 
+# Exports SHAPES_TOOL_<TOOL> (each "-" a "_"), the path of the tool $1 as
+# cmake/tools.cmake finds it by its own answer, as the tests' environment
+# has it (tests/check.sh's tool); else says why in one line and returns 1.
+export_tool() {
+  local said
+  if ! said=$(cmake -DTOOL="$1" -P "$root/cmake/tools.cmake" 2>&1); then
+    # CMake's message: its first line says where, the rest why.
+    echo "$1:$(sed 1d <<<"$said" | tr -s ' \n' ' ')" >&2
+    return 1
+  fi
+  export "SHAPES_TOOL_${1//-/_}=$(tail -n 1 <<<"$said")"
+}
+
 # From here on, the builds of folders that CMake configures for the first
 # time compile through ccache (CMake takes the compilers' launcher from the
 # environment), which keeps what it compiled in machine_cache's ccache/ for
 # every later run and clone. Without a ccache that says what it is
 # (cmake/tools.cmake), the builds compile without a cache, and it says why.
 use_compiler_cache() {
-  local said
-  if ! said=$(cmake -DTOOL=ccache -P "$root/cmake/tools.cmake" 2>&1); then
-    # CMake's message: its first line says where, the rest why.
-    echo "compiling without a compiler cache:$(sed 1d <<<"$said" | tr -s ' \n' ' ')" >&2
+  if ! export_tool ccache; then
+    echo "compiling without a compiler cache" >&2
     return 0
   fi
   CCACHE_DIR="$(machine_cache)/ccache"
-  CMAKE_C_COMPILER_LAUNCHER=$(tail -n 1 <<<"$said")
+  CMAKE_C_COMPILER_LAUNCHER=$SHAPES_TOOL_ccache
   CMAKE_CXX_COMPILER_LAUNCHER=$CMAKE_C_COMPILER_LAUNCHER
   export CCACHE_DIR CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
 }

@@ -64,6 +64,16 @@ Platform on(const std::string& desktop, Expectations expect = {}) {
   return p;
 }
 
+// sway's departures, Debian 12's sway 1.7 and Debian 13's 1.10 alike.
+Expectations swayTiles() {
+  const char* const tiles = "sway tiles, as i3: a tiled window keeps its tile";
+  Expectations sway;
+  sway.downFromFull = kind(Look::TILE, tiles);
+  sway.downFromWindow = kind(Look::TILE, tiles);
+  sway.moved = kind(Look::UNCHANGED, tiles);
+  return sway;
+}
+
 // Every desktop, and where it departs from what the program asks.
 std::vector<Platform> desktops() {
   Expectations awesome;
@@ -118,12 +128,6 @@ std::vector<Platform> desktops() {
   weston.closeIgnored = "Weston does not act on _NET_CLOSE_WINDOW";
   weston.unsteady = "Weston shows a full-screen window at (-33, -33) for a moment";
 
-  const char* const swayTiles = "sway tiles, as i3: a tiled window keeps its tile";
-  Expectations sway;
-  sway.downFromFull = kind(Look::TILE, swayTiles);
-  sway.downFromWindow = kind(Look::TILE, swayTiles);
-  sway.moved = kind(Look::UNCHANGED, swayTiles);
-
   const char* const kiosk = "cage shows its one window full screen on its one output";
   Expectations cage;
   cage.downFromFull = kind(Look::TILE, kiosk);
@@ -146,11 +150,41 @@ std::vector<Platform> desktops() {
           on("mutter-wayland"),
           on("weston", weston),
           on("kwin-wayland"),
-          on("sway", sway),
+          on("sway", swayTiles()),
           on("cage", cage)};
 }
 
+// Debian 13's Wayland compositors, whose cases run on a Debian 13 system
+// (tests/CMakeLists.txt, the newcomer label): labwc, which Debian 12 has
+// not, and Debian 13's releases of those above, where they depart
+// otherwise than there.
+std::vector<Platform> debian13Desktops() {
+  // labwc centres a new window (300x300, GLUT's default size, before it
+  // goes full screen) and gives a window leaving full screen its place
+  // from before; freeglut's move to (25, 25) comes in the same pass, and
+  // which is carried out last depends on timing (4 Downs in 64 were
+  // placed). wlroots' X window manager, which labwc's is, offers neither
+  // _NET_MOVERESIZE_WINDOW nor _NET_CLOSE_WINDOW.
+  Expectations labwc;
+  labwc.downFromFull = kind(Look::PLACED,
+                            "labwc gives a window leaving full screen its place from before, "
+                            "its centre, when that comes after the position asked for");
+  labwc.downFromFull.orAsked = true;
+  labwc.moved = kind(Look::UNCHANGED, "labwc does not act on _NET_MOVERESIZE_WINDOW");
+  labwc.closeIgnored = "labwc does not act on _NET_CLOSE_WINDOW";
+
+  // From a window, Down gives 500x500 at (25, 25), as mutter 43 does.
+  Expectations mutter48;
+  mutter48.downFromFull = at(25, 25, 500, 461,
+                             "mutter 48 gives the size asked for as the window leaves full "
+                             "screen to its frame, its 39-pixel title inside it");
+  return {on("labwc", labwc), on("mutter-wayland", mutter48), on("kwin-wayland"),
+          on("sway", swayTiles())};
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, CoreTest, ::testing::ValuesIn(coreCases(desktops())),
+                         coreCaseName);
+INSTANTIATE_TEST_SUITE_P(Debian13, CoreTest, ::testing::ValuesIn(coreCases(debian13Desktops())),
                          coreCaseName);
 
 // The window's class, icon, process and machine under the managers that
@@ -161,10 +195,15 @@ INSTANTIATE_TEST_SUITE_P(Desktops, IdentityTest,
                                                             on("kwin")})),
                          identityCaseName);
 
-// The table above covers every desktop the harness can start.
+// The tables above cover every desktop the harness can start: Debian 12's
+// each once, in the harness's order, then those Debian 13's alone has.
 TEST(DesktopsTest, EveryWindowManagerHasARow) {
   std::vector<std::string> rows, managers;
   for (const auto& p : desktops()) rows.push_back(p.desktop);
+  const std::set<std::string> debian12(rows.begin(), rows.end());
+  for (const auto& p : debian13Desktops()) {
+    if (debian12.count(p.desktop) == 0) rows.push_back(p.desktop);
+  }
   for (const auto& m : harness::windowManagers()) managers.push_back(m.name);
   EXPECT_EQ(managers, rows);
 }

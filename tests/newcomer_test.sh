@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A newcomer's first steps on a fresh Debian system, as the README gives
 # them:
-#   newcomer_test.sh RELEASE CONVERT LABELS SOURCE CACHE SCENE_CHECK
+#   newcomer_test.sh RELEASE CONVERT LABELS SOURCE CACHE SCENE_CHECK [DESKTOPS]
 # In a minbase chroot of RELEASE (bookworm, trixie, forky; its base tarball
 # and apt's downloads kept in CACHE), as root in a login shell, with git
 # alone installed (apt-get install git) and SOURCE's commit cloned with it:
@@ -14,7 +14,11 @@
 # name that is not ImageMagick, as some machines have. With ccache as the
 # compiler launcher in the environment (CMAKE_CXX_COMPILER_LAUNCHER, and
 # CCACHE_DIR for its cache), the README's commands build through it, the
-# commands unchanged. Needs root.
+# commands unchanged. Then, with DESKTOPS, a table of
+# tests/desktops_test.cpp's whose cases are instantiated under that name
+# (Debian13), its desktops' packages installed (scripts/lib.sh's
+# DEBIAN13_DESKTOPS_PACKAGES, with ensure_packages), its cases are the
+# desktops label's in that build, and they run and all pass. Needs root.
 #
 # The commit is SOURCE's HEAD; with uncommitted changes, the working tree
 # (tracked files and new ones not ignored) as a commit on top of HEAD,
@@ -24,14 +28,18 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/chroot.sh"
 . "$here/check.sh"
 
-[ $# -eq 6 ] || fail "usage: newcomer_test.sh RELEASE CONVERT LABELS SOURCE CACHE SCENE_CHECK"
-release=$1 convert=$2 labels=$3 source=$4 cache=$5 scene_check=$6
+[ $# -eq 6 ] || [ $# -eq 7 ] ||
+  fail "usage: newcomer_test.sh RELEASE CONVERT LABELS SOURCE CACHE SCENE_CHECK [DESKTOPS]"
+release=$1 convert=$2 labels=$3 source=$4 cache=$5 scene_check=$6 desktops=${7:-}
 case "$convert" in
   none | impostor) ;;
   *) fail "CONVERT is none or impostor, not '$convert'" ;;
 esac
 archives="$cache/archives-$release-newcomer"
 root=$(mktemp -d "${TMPDIR:-/tmp}/shapes-newcomer-$release.XXXXXX")
+# The system's root folder, as on any machine: its users other than root
+# (the compositors that refuse root) get through it.
+chmod 755 "$root"
 trap 'chroot_remove "$root"' EXIT
 start=$SECONDS
 phase() { echo "$release: $1 at $((SECONDS - start)) s"; }
@@ -135,3 +143,29 @@ newcomer 'cmake --version | head -n 1; g++ --version | head -n 1
   dpkg-query -W -f="\${Package} \${Version}\n" freeglut3-dev libgl1-mesa-dri
   ! command -v ccache >/dev/null || ccache --show-stats | grep -E "Hits|Misses" || true'
 phase "scripts/test -L '$labels' passed"
+
+[ -n "$desktops" ] || exit 0
+# desktops_test is first built here, once configured with its cases: its
+# tests are listed when it is linked. They run in a network namespace of
+# their own: X's abstract sockets are the namespace's, and wlroots'
+# compositors take the first display number free below 33, where the
+# machine's other X servers would count too.
+started=$SECONDS
+newcomer 'root=$PWD; . scripts/lib.sh; ensure_packages "${DEBIAN13_DESKTOPS_PACKAGES[@]}"' \
+  >/dev/null || fail "the desktops' packages do not install on $release"
+phase "the desktops' packages installed in $((SECONDS - started)) s"
+newcomer "cmake --preset test '-DSHAPES_DESKTOPS_CASES=$desktops/*' >/dev/null &&
+  cmake --build --preset test --parallel $(nproc) --target tests-desktops >/dev/null" >/dev/null ||
+  fail "the desktops cases of $desktops do not build on $release"
+# ctest's status is judged from its report: the failures' own lines, which
+# its last lines would not show, are shown.
+log=$(newcomer "unshare --net ctest --preset test -L desktops -R '^$desktops/' \
+  --parallel $test_jobs --output-on-failure; true")
+echo "$log" | grep -E "tests passed|Total Test time"
+if ! grep -Eq "^100% tests passed, 0 tests failed out of [1-9]" <<<"$log"; then
+  grep -E "Failure|exception|never |left |^ +[0-9]+ - " <<<"$log" | head -n 40 >&2
+  fail "the desktops cases of $desktops did not all run and pass on $release"
+fi
+newcomer 'root=$PWD; . scripts/lib.sh
+  dpkg-query -W -f="\${Package} \${Version}\n" "${DEBIAN13_DESKTOPS_PACKAGES[@]}"'
+phase "the desktops cases of $desktops passed"
