@@ -215,11 +215,19 @@ chroot_mounts=()
 # Runs "$@" as root in the chroot $1, with apt's downloads kept in the
 # folder $2 (made if missing), so a second run fetches nothing again, and
 # chroot_mounts mounted. No caller's DISPLAY and no standard input reach
-# it.
+# it. apt fails at once when another apt holds the folder's lock, so a run
+# that finds another's chroot using the folder (a second clone's tests on
+# this machine) says so and waits for it.
 chroot_run() {
   local root=$1 archives=$2
   shift 2
   mkdir -p "$archives/partial"
+  exec {lock}>"$archives.lock"
+  if ! flock -n "$lock"; then
+    echo "waiting for another chroot that downloads into $archives" >&2
+    flock "$lock"
+  fi
+  local status=0
   env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     DEBIAN_FRONTEND=noninteractive \
     unshare --mount --pid --fork --kill-child bash -c '
@@ -235,7 +243,10 @@ chroot_run() {
         mount --bind "${pair%%=*}" "$root${pair#*=}"
       done <<<"$mounts"
       exec chroot "$root" "$@"
-    ' chroot-run "$root" "$archives" "$(printf '%s\n' "${chroot_mounts[@]}")" "$@" </dev/null
+    ' chroot-run "$root" "$archives" "$(printf '%s\n' "${chroot_mounts[@]}")" "$@" </dev/null ||
+    status=$?
+  exec {lock}>&-
+  return $status
 }
 
 # Removes the chroot $1 made by chroot_make. Nothing is mounted in it
