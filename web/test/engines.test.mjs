@@ -1,7 +1,7 @@
 // The Node.js each supported Debian release ships runs the browser tests'
 // npm packages: every package in package-lock.json whose `engines` names a
-// node range takes that release's version (npm's own semver module, from
-// the lock), and package.json's `engines` says no more than the tightest of
+// node range takes that release's version (npm's semver module, a
+// package of the lock's own), and package.json's `engines` says no more than the tightest of
 // them. The versions are data/debian-nodejs.json, as `apt-cache policy
 // nodejs` gave them for each release's main and security suites (the look-up
 // is dated in docs/record.md); the releases are the ones the newcomer tests
