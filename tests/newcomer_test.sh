@@ -163,7 +163,7 @@ log=$(newcomer "unshare --net ctest --preset test -L desktops -R '^$desktops/' \
   --parallel $test_jobs --output-on-failure; true")
 echo "$log" | grep -E "tests passed|Total Test time"
 if ! grep -Eq "^100% tests passed, 0 tests failed out of [1-9]" <<<"$log"; then
-  grep -E "Failure|exception|never |left |^ +[0-9]+ - " <<<"$log" | head -n 40 >&2
+  grep -E "Failure|exception|never |left |FAILED|^[[:space:]]+[0-9]+ - " <<<"$log" | head -n 40 >&2
   fail "the desktops cases of $desktops did not all run and pass on $release"
 fi
 newcomer 'root=$PWD; . scripts/lib.sh
