@@ -172,10 +172,17 @@ const std::vector<WindowManager>& windowManagers() {
       manager("i3", WM::X11, {"i3", "-c", "{config}"}).config(I3_CONFIG),
       manager("twm", WM::X11, {"twm", "-f", "{config}"}).config(TWM_CONFIG).noEwmh().pointerFocus(),
       manager("none", WM::NONE, {}).noEwmh().pointerFocus(),
+      // mutter 44 and later draw an X window's frame in a GTK 4 client of
+      // their own (mutter-x11-frames), which renders with OpenGL: on
+      // llvmpipe, on a loaded machine, its frames lagged the window's state
+      // by more than a test's patience (a full-screen window left under its
+      // title, a window left bare). GTK's cairo renderer draws them on the
+      // CPU alone, as wlroots' pixman renderer does for sway and cage.
       compositor("mutter-wayland", WM::WAYLAND,
                  withDbus({"mutter", "--wayland", "--headless", "--virtual-monitor",
                            "{width}x{height}", "--wayland-display={socket}", "--sm-disable"}),
-                 "Using public X11 display "),
+                 "Using public X11 display ")
+          .env({"GSK_RENDERER=cairo"}),
       // Weston's headless back end loses Xwayland on the first XTest
       // pointer motion; its X11 back end, on our X server, does not.
       compositor("weston", WM::WAYLAND_ON_X11,
