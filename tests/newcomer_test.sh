@@ -162,6 +162,23 @@ newcomer "cmake --preset test '-DSHAPES_DESKTOPS_CASES=$desktops/*' >/dev/null &
 log=$(newcomer "unshare --net ctest --preset test -L desktops -R '^$desktops/' \
   --parallel $test_jobs --output-on-failure; true")
 echo "$log" | grep -E "tests passed|Total Test time"
+# mutter 48 sometimes leaves a window it has made full screen inside its
+# decorated frame: the frame and the window's state full screen, the
+# client under the title. A race of the compositor's own, seen on 2 cores
+# under load in 2 of 4 whole runs and never in its cases run alone
+# (docs/record.md). When every failure is that state, in mutter's cases,
+# they run once more, and the log says so.
+mutter_race='^never full screen: client [0-9]+x[0-9]+\+0\+[1-9][0-9]*, frame [0-9]+x[0-9]+\+0\+0, full screen,'
+failed=$(grep -cE "^[[:space:]]+[0-9]+ - " <<<"$log" || true)
+if [ "$failed" -gt 0 ] &&
+  [ "$(grep -cE "^[[:space:]]+[0-9]+ - .*/mutter_wayland_" <<<"$log" || true)" -eq "$failed" ] &&
+  [ "$(grep -cE "$mutter_race" <<<"$log" || true)" -eq "$failed" ]; then
+  echo "retrying $failed of mutter 48's cases, each failed on a full-screen window left in" \
+    "its frame:"
+  grep -E "$mutter_race|^[[:space:]]+[0-9]+ - " <<<"$log"
+  log=$(newcomer "unshare --net ctest --preset test --rerun-failed --output-on-failure; true")
+  echo "$log" | grep -E "tests passed|Total Test time"
+fi
 if ! grep -Eq "^100% tests passed, 0 tests failed out of [1-9]" <<<"$log"; then
   grep -E "Failure|exception|never |left |FAILED|^[[:space:]]+[0-9]+ - " <<<"$log" | head -n 40 >&2
   fail "the desktops cases of $desktops did not all run and pass on $release"
