@@ -161,7 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLine{"Huge", {"-geometry", "99999x99999"}, Outcome::USAGE},
         // -display takes the next word, whatever it is, as GLUT reads it.
         CommandLine{"DisplayTakesTheNextWord", {"-display", "-geometry", "abc"}, Outcome::FAILS},
-        CommandLine{"BogusDisplay", {"-display", "bogus:0"}, Outcome::FAILS},
+        // A display no server serves: a local one, so that no name is looked up
+        // and a resolver that is slow to answer adds nothing to the wait.
+        CommandLine{"BogusDisplay", {"-display", ":65000"}, Outcome::FAILS},
         // An empty display name is the DISPLAY of the environment.
         CommandLine{"EmptyDisplay", {"-display", ""}, Outcome::RUNS, std::nullopt, true, 4}),
     [](const ::testing::TestParamInfo<CommandLine>& info) { return info.param.name; });
