@@ -67,6 +67,17 @@ export async function countDuring(tab, ms) {
   return { drawn: drawn1 - drawn0, shown: shown1 - shown0 };
 }
 
+// The same two counts, from now until the browser has run `paints`
+// animation frames, however long a loaded machine takes to run them, or
+// until `timeout` ms have passed: { drawn, shown }.
+export async function countOver(tab, paints, timeout = 30000) {
+  const count = () => evaluate(tab, () => [window.shapesFrames, window.shapesPaints]);
+  const [drawn0, shown0] = await count();
+  let now;
+  await waitFor(async () => (now = await count())[1] - shown0 >= paints, timeout, 100);
+  return { drawn: now[0] - drawn0, shown: now[1] - shown0 };
+}
+
 export const press = (tab, key) => tab.press(key);
 
 let shots = 0;

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import {
-  countDuring, evaluate, fillsViewport, open, start, waitFor, waitForScene,
+  countDuring, countOver, evaluate, fillsViewport, open, start, waitFor, waitForScene,
 } from './browser.mjs';
 
 let session;
@@ -21,8 +21,10 @@ async function started() {
 
 test('one frame is drawn for each animation frame', async () => {
   const t = await started();
-  const { drawn, shown } = await countDuring(t, 2000);
-  assert.ok(shown >= 20, `${shown} animation frames in 2 s`);
+  // Counted over a number of animation frames, not a time: a loaded
+  // machine runs fewer of them a second, and the ratio needs enough.
+  const { drawn, shown } = await countOver(t, 40);
+  assert.ok(shown >= 40, `${shown} animation frames in 30 s`);
   const said = `${drawn} frames drawn in ${shown} animation frames`;
   assert.ok(drawn <= shown * 1.1, said);
   assert.ok(drawn >= shown * 0.9, said);
