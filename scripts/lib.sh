@@ -288,10 +288,14 @@ build_web_page() {
 ensure_web_test_modules() {
   command -v npm >/dev/null || ensure_packages npm
   local web="$root/web"
-  [ "$web/node_modules/.package-lock.json" -nt "$web/package-lock.json" ] && return 0
+  # The lock file's hash, kept beside the packages installed from it: a
+  # time would be fooled by a lock rewritten after the install.
+  local stamp="$web/node_modules/.installed-from.sha256"
+  (cd "$web" && sha256sum --check --status "$stamp" 2>/dev/null) && return 0
   echo "installing the browser tests' npm packages" >&2
   # Without peer dependencies, which the lock file leaves out: npm 9
   # (Debian 12's) would want Lighthouse's optional peer proxy-agent in it
   # and refuse it; npm 11 installs the same tree either way.
   npm ci --prefix "$web" --no-audit --no-fund --loglevel=error --legacy-peer-deps >/dev/null
+  (cd "$web" && sha256sum package-lock.json >"$stamp")
 }
