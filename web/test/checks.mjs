@@ -57,13 +57,14 @@ export async function framesDuring(tab, ms) {
 }
 
 // The frames the page drew (each begins with one clear) and the animation
-// frames the browser ran, over `ms`, both counted in the page and read
-// together: { drawn, shown }.
+// frames the browser ran so far, both counted in the page and read together.
+const counts = (tab) => evaluate(tab, () => [window.shapesFrames, window.shapesPaints]);
+
+// Those two counts over `ms`: { drawn, shown }.
 export async function countDuring(tab, ms) {
-  const count = () => evaluate(tab, () => [window.shapesFrames, window.shapesPaints]);
-  const [drawn0, shown0] = await count();
+  const [drawn0, shown0] = await counts(tab);
   await sleep(ms);
-  const [drawn1, shown1] = await count();
+  const [drawn1, shown1] = await counts(tab);
   return { drawn: drawn1 - drawn0, shown: shown1 - shown0 };
 }
 
@@ -71,10 +72,9 @@ export async function countDuring(tab, ms) {
 // animation frames, however long a loaded machine takes to run them, or
 // until `timeout` ms have passed: { drawn, shown }.
 export async function countOver(tab, paints, timeout = 30000) {
-  const count = () => evaluate(tab, () => [window.shapesFrames, window.shapesPaints]);
-  const [drawn0, shown0] = await count();
+  const [drawn0, shown0] = await counts(tab);
   let now;
-  await waitFor(async () => (now = await count())[1] - shown0 >= paints, timeout, 100);
+  await waitFor(async () => (now = await counts(tab))[1] - shown0 >= paints, timeout, 100);
   return { drawn: now[0] - drawn0, shown: now[1] - shown0 };
 }
 
