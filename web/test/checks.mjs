@@ -71,7 +71,7 @@ export async function countDuring(tab, ms) {
 // The same two counts, from now until the browser has run `paints`
 // animation frames, however long a loaded machine takes to run them, or
 // until `timeout` ms have passed: { drawn, shown }.
-export async function countOver(tab, paints, timeout = 30000) {
+export async function countOver(tab, paints, timeout) {
   const [drawn0, shown0] = await counts(tab);
   let now;
   await waitFor(async () => (now = await counts(tab))[1] - shown0 >= paints, timeout, 100);

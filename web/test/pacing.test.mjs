@@ -23,8 +23,10 @@ test('one frame is drawn for each animation frame', async () => {
   const t = await started();
   // Counted over a number of animation frames, not a time: a loaded
   // machine runs fewer of them a second, and the ratio needs enough.
-  const { drawn, shown } = await countOver(t, 40);
-  assert.ok(shown >= 40, `${shown} animation frames in 30 s`);
+  const paints = 40;
+  const timeout = 30000;
+  const { drawn, shown } = await countOver(t, paints, timeout);
+  assert.ok(shown >= paints, `${shown} animation frames in ${timeout / 1000} s`);
   const said = `${drawn} frames drawn in ${shown} animation frames`;
   assert.ok(drawn <= shown * 1.1, said);
   assert.ok(drawn >= shown * 0.9, said);
