@@ -31,7 +31,7 @@ DESKTOPS_PACKAGES=(xfwm4 fluxbox icewm awesome metacity marco mate-settings-daem
                    kwin-x11 kwin-style-breeze i3-wm twm weston xwayland dbus-daemon
                    kwin-wayland sway cage x11-xserver-utils systemd)
 # Debian 13's Wayland compositors, whose desktops cases the newcomer label
-# runs on its Debian 13 system (tests/CMakeLists.txt): labwc, with
+# runs on its Debian 13 system (tests/shipped/CMakeLists.txt): labwc, with
 # wlr-randr to size its output, mutter, kwin_wayland and sway, and xhost,
 # with which they admit the harness to their Xwayland.
 DEBIAN13_DESKTOPS_PACKAGES=(labwc wlr-randr x11-xserver-utils mutter kwin-wayland sway xwayland
@@ -70,7 +70,7 @@ NEWCOMER_PACKAGES=(mmdebstrap git)
 # The reproducible tests, which build each output twice, the second time on
 # a faked clock (faketime), clone the source with git and show with
 # diffoscope how two outputs differ, and unpack a zip with unzip; the
-# builds need the arrays of the outputs (LABEL_PACKAGES).
+# builds need the arrays of the outputs (tests/labels.json).
 REPRODUCIBLE_PACKAGES=(faketime diffoscope-minimal git unzip)
 # The program cross-built for another Debian architecture (scripts/package
 # --arch ARCH; arm/ has the toolchain files): Debian's cross compiler, the
@@ -101,28 +101,27 @@ WEB_TEST_PACKAGES=(chromium)
 # screenshots ImageMagick cuts to the canvas.
 WEB_ENGINES_PACKAGES=(firefox-esr webkit2gtk-driver imagemagick)
 
-# The test labels, and the package arrays each needs on top of
-# BUILD_PACKAGES, HARNESS_PACKAGES and TEST_PACKAGES, which every test run
-# installs.
-declare -A LABEL_PACKAGES=(
-  [unit]=""
-  [e2e]=""
-  [stress]=""
-  [desktops]="DESKTOPS_PACKAGES"
-  [servers]="SERVERS_PACKAGES"
-  [web]="WEB_PACKAGES WEB_TEST_PACKAGES WEB_ENGINES_PACKAGES"
-  [windows]="WINDOWS_PACKAGES WINDOWS_TEST_PACKAGES"
-  [package]="PACKAGE_PACKAGES PACKAGE_TEST_PACKAGES"
-  [newcomer]="NEWCOMER_PACKAGES"
-  [reproducible]="PACKAGE_PACKAGES ARM64_PACKAGES ARMHF_PACKAGES WINDOWS_PACKAGES WEB_PACKAGES REPRODUCIBLE_PACKAGES"
-  [arm]="PACKAGE_PACKAGES PACKAGE_TEST_PACKAGES ARM64_PACKAGES ARMHF_PACKAGES ARM_TEST_PACKAGES"
-)
+# The test labels, from their table, tests/labels.json, as CMake reads it
+# (tests/registration.cmake run as a script; CMake comes with
+# BUILD_PACKAGES): a line "LABEL DOOR ARRAY..." for each, DOOR being
+# "program" or "shipped" and the ARRAYs the package arrays above that its
+# tests need on top of BUILD_PACKAGES, HARNESS_PACKAGES and TEST_PACKAGES,
+# which every test run installs. Says why and returns 1 where the table
+# cannot be read.
+label_table() {
+  local said
+  if ! said=$(cmake -P "$root/tests/registration.cmake" 2>&1); then
+    echo "tests/labels.json cannot be read: $said" >&2
+    return 1
+  fi
+  echo "$said"
+}
 
 # The labels a ctest command line selects (-L and -LE, as regular
 # expressions, as ctest takes them), one per line; every label when it
 # names none.
 selected_labels() {
-  local include="" exclude="" label
+  local include="" exclude="" table label rest
   while [ $# -gt 0 ]; do
     case "$1" in
       -L | --label-regex) include=$2; shift ;;
@@ -130,22 +129,25 @@ selected_labels() {
     esac
     shift
   done
-  for label in "${!LABEL_PACKAGES[@]}"; do
+  table=$(label_table) || return 1
+  while read -r label rest; do
     [ -n "$include" ] && ! [[ $label =~ $include ]] && continue
     [ -n "$exclude" ] && [[ $label =~ $exclude ]] && continue
     echo "$label"
-  done | sort
+  done <<<"$table" | sort
 }
 
 # The packages the named labels need, as words.
 label_packages() {
-  local label array
-  for label in "$@"; do
-    for array in ${LABEL_PACKAGES[$label]}; do
+  local table label door arrays array
+  table=$(label_table) || return 1
+  while read -r label door arrays; do
+    [[ " $* " == *" $label "* ]] || continue
+    for array in $arrays; do
       local -n list=$array
       echo "${list[@]}"
     done
-  done
+  done <<<"$table"
 }
 
 # Configures the build of the CMake preset $1 (CMakePresets.json) quietly;

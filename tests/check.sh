@@ -7,7 +7,7 @@ fail() {
 }
 
 # Prints the path of the tool TOOL (a row of cmake/tools.json) that the
-# configure found and tests/CMakeLists.txt hands on as SHAPES_TOOL_<TOOL>
+# configure found and the test's registration hands on as SHAPES_TOOL_<TOOL>
 # (each "-" of the name a "_"); ends the test as failed, with the finder's
 # reason, where it was not found or not handed on.
 tool() {
@@ -15,7 +15,7 @@ tool() {
   local why=${name}_WHY
   [ -n "${!name:-}" ] && { echo "${!name}"; return; }
   [ -n "${!why:-}" ] && fail "$1: ${!why}"
-  fail "$1: no $name in the environment (the tests' tools come from tests/CMakeLists.txt)"
+  fail "$1: no $name in the environment (a test's tools are the TOOLS of its shapes_test call)"
 }
 
 # Copies the source tree $1 into the folder $2 as its next commit would hold

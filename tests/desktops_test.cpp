@@ -155,7 +155,7 @@ std::vector<Platform> desktops() {
 }
 
 // Debian 13's Wayland compositors, whose cases run on a Debian 13 system
-// (tests/CMakeLists.txt, the newcomer label): labwc, which Debian 12 has
+// (tests/shipped/CMakeLists.txt, the newcomer label): labwc, which Debian 12 has
 // not, and Debian 13's releases of those above, where they depart
 // otherwise than there.
 std::vector<Platform> debian13Desktops() {

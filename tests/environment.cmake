@@ -9,13 +9,3 @@ string(REPLACE ";" "\\;" escaped_title "${expected_title}")
 set(SHAPES_TEST_ENVIRONMENT "SHAPES_EXPECTED_TITLE=${escaped_title};SHAPES_EXPECTED_WM_CLASS=ShapesDemo"
                              "ASAN_OPTIONS=detect_leaks=0")
 
-# Gives the tests that gtest_discover_tests finds in `target` the
-# environment above. Discovery hands its properties on as a flat list, which
-# splits an environment of more than one entry; so the environment is set
-# by a file of its own, which ctest reads after the discovered tests.
-function(set_discovered_test_environment target)
-  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
-  file(GENERATE OUTPUT ${file} CONTENT "set_tests_properties(\${${target}_TESTS} PROPERTIES
-  ENVIRONMENT [==[${SHAPES_TEST_ENVIRONMENT}]==])\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
-endfunction()

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Every test label has a row in scripts/lib.sh's LABEL_PACKAGES, and every
-# row a label, so that `scripts/test -L LABEL` installs what each needs:
+# Every test label is a row of tests/labels.json, and every row has tests,
+# so that `scripts/test -L LABEL` installs what each needs; every test is
+# registered by shapes_test() (tests/registration.cmake) and no other call:
 #   labels_test.sh SOURCE
-# The labels are read from the CMake files themselves, the web and windows
-# tests' included, which ctest lists only where their builds are
-# configured: a label is given as a word after LABELS, as add_shapes_test's
-# and discover_shapes_tests' second argument, or as add_package_test's
-# first, in lower case. Each array a row names is declared.
+# The registrations are read from the CMake files themselves, the web and
+# windows tests' included, which ctest lists only where their builds are
+# configured: a test's label is the word after LABEL in its shapes_test
+# call. The table is read as scripts/lib.sh reads it (label_table), and
+# each package array a row names is declared there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/check.sh"
@@ -16,55 +17,66 @@ source=$1
 
 cd "$source"
 mapfile -t files < <(find . -type d \( -name 'build*' -o -name node_modules -o -name .git \) -prune \
-  -o \( -name CMakeLists.txt -o -name '*.cmake' \) -type f -print | cut -c3- | sort)
+  -o \( -name CMakeLists.txt -o -name '*.cmake' \) -type f -print | cut -c3- |
+  grep -vx 'tests/registration.cmake' | sort)
 [ ${#files[@]} -gt 0 ] || fail "no CMake file under $source"
 
-# "FILE:LINE WORD" for each word after LABELS, and for each
-# add_shapes_test call's label.
-found=$({
-  grep -HnoE 'LABELS +[^ )]+' "${files[@]}" | sed -E 's/:LABELS +/ /'
-  grep -HnoE '^ *(add_shapes_test|discover_shapes_tests)\( *[A-Za-z0-9_-]+ +[^ )]+' "${files[@]}" |
-    sed -E 's/: *(add_shapes_test|discover_shapes_tests)\( *[A-Za-z0-9_-]+ +/ /'
-  # add_package_test's group, whose label is the group in lower case.
-  grep -HnoE '^ *add_package_test\( *[A-Za-z0-9_-]+' "${files[@]}" |
-    sed -E 's/: *add_package_test\( *([A-Za-z0-9_-]+)/ \L\1/'
-} || true)
-# add_shapes_test's own LABELS ${label} is read from its calls; a label
-# given otherwise than as a word cannot be read here.
-unreadable=$(grep -v ' \${label}$' <<<"$found" | grep -E ' .*\$' || true)
+status=0
+# Tests registered by hand, past shapes_test and what it gives each test.
+by_hand=$(grep -HnE '^[^#]*\<(add_test|gtest_discover_tests|gtest_add_tests) *\(' "${files[@]}" || true)
+if [ -n "$by_hand" ]; then
+  echo "tests registered otherwise than by shapes_test:" >&2
+  echo "$by_hand" >&2
+  status=1
+fi
+
+# "FILE:LINE WORD" for each word after LABEL (a shapes_test argument) or
+# LABELS (a property set by hand).
+# Comments are left out.
+found=$(awk '{
+    sub(/#.*/, "")
+    while (match($0, /(^|[^A-Za-z0-9_-])LABELS?[ ]+[^ )]+/)) {
+      word = substr($0, RSTART, RLENGTH)
+      sub(/^.*LABELS?[ ]+/, "", word)
+      print FILENAME ":" FNR " " word
+      $0 = substr($0, RSTART + RLENGTH)
+    }
+  }' "${files[@]}")
+unreadable=$(grep -E ' .*\$' <<<"$found" || true)
 [ -z "$unreadable" ] || fail "labels not given as words (write them out): $unreadable"
-labels=$(grep -v ' \${label}$' <<<"$found" | cut -d' ' -f2 | sort -u)
+labels=$(cut -d' ' -f2 <<<"$found" | sort -u)
 [ -n "$labels" ] || fail "no test label found in the CMake files under $source"
 
-# "LABEL", and "LABEL ARRAY" for each array a row names that is not
-# declared.
+# "LABEL", and "LABEL ARRAY" for each array a row names that scripts/lib.sh
+# does not declare.
 table=$(
   root=$PWD
   . scripts/lib.sh
-  for label in "${!LABEL_PACKAGES[@]}"; do
+  rows=$(label_table) || exit 1
+  while read -r label door arrays; do
     echo "$label"
-    for array in ${LABEL_PACKAGES[$label]}; do
+    for array in $arrays; do
       declare -p "$array" >/dev/null 2>&1 || echo "$label $array"
     done
-  done | sort
-)
+  done <<<"$rows" | sort
+) || fail "scripts/lib.sh cannot read the table of labels"
 rows=$(grep -v ' ' <<<"$table" || true)
 
-status=0
 missing=$(comm -23 <(echo "$labels") <(echo "$rows"))
 stray=$(comm -13 <(echo "$labels") <(echo "$rows"))
 for label in $missing; do
-  echo "label $label ($(grep " $label\$" <<<"$found" | cut -d' ' -f1 | paste -sd' ')) has no row" \
-    "in scripts/lib.sh's LABEL_PACKAGES" >&2
+  echo "label $label ($(grep " $label\$" <<<"$found" | cut -d' ' -f1 | paste -sd' ')) is not" \
+    "a row of tests/labels.json" >&2
   status=1
 done
 for label in $stray; do
-  echo "scripts/lib.sh's LABEL_PACKAGES has a row for $label, which no test has" >&2
+  echo "tests/labels.json has a row for $label, which no test has" >&2
   status=1
 done
 while read -r label array; do
   echo "the row of $label names $array, which scripts/lib.sh does not declare" >&2
   status=1
 done < <(grep ' ' <<<"$table" || true)
-[ $status -eq 0 ] || fail "the labels and LABEL_PACKAGES' rows differ"
-echo "labels, each with its row: $(echo "$labels" | paste -sd' ')"
+[ $status -eq 0 ] || fail "the registrations and the table of labels differ"
+echo "$(grep -c . <<<"$found") labels given in the CMake files; each a row, each row with tests:" \
+  "$(echo "$labels" | paste -sd' ')"
