@@ -3,8 +3,9 @@
 # and the outside tools it needs; tests-LABEL (the target that builds what
 # a label's tests run) and each test's environment follow from the calls.
 # The labels are the rows of tests/labels.json: each label's door (the
-# program's tests, or the jobs that build and install what ships) and the
-# package arrays of scripts/lib.sh that its tests need installed.
+# program's tests, or the jobs that build and install what ships), whose
+# folders alone register its tests, and the package arrays of
+# scripts/lib.sh that its tests need installed.
 #
 #   shapes_test(NAME NAME COMMAND WORD...
 #               LABEL LABEL [RUNS TARGET...] [TOOLS TOOL...] [INSTALLS]
@@ -18,7 +19,8 @@
 #       GoogleTest cases become tests
 #       (those FILTER selects, a GoogleTest filter, where given), each with
 #       a TIMEOUT of 600 s unless PROPERTIES says otherwise.
-#   LABEL      a row of tests/labels.json; any other stops the configure.
+#   LABEL      a row of tests/labels.json; any other, or a folder that is not
+#              one of its door's, stops the configure.
 #   RUNS       the programs of the build the test runs or is given: tests-LABEL
 #              builds them (Labels.EachBuildsWhatItsTestsRun checks that
 #              none is left out).
@@ -41,9 +43,10 @@ endif()
 include_guard(GLOBAL)
 
 # Sets LABELS to the table's labels, and for each label LABEL
-# SHAPES_LABEL_<LABEL>_DOOR and SHAPES_LABEL_<LABEL>_PACKAGES (a list),
-# in the caller's scope. A row without a door of the table, or whose
-# packages are not a list of names, stops with one line naming it.
+# SHAPES_LABEL_<LABEL>_DOOR, SHAPES_LABEL_<LABEL>_FOLDERS (its door's, a
+# list) and SHAPES_LABEL_<LABEL>_PACKAGES (a list), in the caller's scope.
+# A row without a door of the table, or whose packages are not a list of
+# names, stops with one line naming it.
 function(shapes_label_table labels)
   set(file ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/labels.json)
   file(READ ${file} table)
@@ -56,10 +59,17 @@ function(shapes_label_table labels)
   foreach(index RANGE ${last})
     string(JSON label MEMBER "${table}" labels ${index})
     string(JSON door ERROR_VARIABLE error GET "${table}" labels ${label} door)
-    string(JSON about ERROR_VARIABLE unknown GET "${table}" doors "${door}")
-    if(error OR unknown)
-      message(FATAL_ERROR "${file}: ${label}'s door \"${door}\" is not one of \"doors\"")
+    string(JSON folder_count ERROR_VARIABLE unknown LENGTH "${table}" doors "${door}" folders)
+    if(error OR unknown OR NOT folder_count GREATER 0)
+      message(FATAL_ERROR "${file}: ${label}'s door \"${door}\" is not one of \"doors\", "
+                          "each with its folders")
     endif()
+    set(folders "")
+    math(EXPR last_folder "${folder_count} - 1")
+    foreach(folder_index RANGE ${last_folder})
+      string(JSON folder GET "${table}" doors "${door}" folders ${folder_index})
+      list(APPEND folders ${folder})
+    endforeach()
     string(JSON type ERROR_VARIABLE error TYPE "${table}" labels ${label} packages)
     if(NOT type STREQUAL ARRAY)
       message(FATAL_ERROR "${file}: ${label}'s packages are not a list (${type}${error})")
@@ -79,6 +89,7 @@ function(shapes_label_table labels)
     endif()
     list(APPEND names ${label})
     set(SHAPES_LABEL_${label}_DOOR ${door} PARENT_SCOPE)
+    set(SHAPES_LABEL_${label}_FOLDERS ${folders} PARENT_SCOPE)
     set(SHAPES_LABEL_${label}_PACKAGES ${packages} PARENT_SCOPE)
   endforeach()
   set(${labels} ${names} PARENT_SCOPE)
@@ -100,11 +111,13 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/tools.cmake)
 
 # A tests-LABEL target for each label of the table, made once; the labels
-# are kept for every folder that registers tests.
+# and their doors' folders are kept for every folder that registers tests.
 shapes_label_table(labels)
 set_property(GLOBAL PROPERTY SHAPES_LABELS ${labels})
 foreach(label ${labels})
   add_custom_target(tests-${label})
+  set_property(GLOBAL PROPERTY SHAPES_LABEL_${label}_FOLDERS ${SHAPES_LABEL_${label}_FOLDERS})
+  set_property(GLOBAL PROPERTY SHAPES_LABEL_${label}_DOOR ${SHAPES_LABEL_${label}_DOOR})
 endforeach()
 
 function(shapes_test)
@@ -125,6 +138,13 @@ function(shapes_test)
                         "and TEST_FILTER")
   endif()
   set(label ${arg_LABEL})
+  get_property(folders GLOBAL PROPERTY SHAPES_LABEL_${label}_FOLDERS)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT folder IN_LIST folders)
+    get_property(door GLOBAL PROPERTY SHAPES_LABEL_${label}_DOOR)
+    message(FATAL_ERROR "${what}: a test of ${label} is registered in ${folder}/, which is not "
+                        "a folder of its door, ${door} (${folders})")
+  endif()
 
   # Quoted throughout: an entry may hold an escaped ";".
   set(environment "${arg_ENVIRONMENT}")
