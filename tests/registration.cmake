@@ -16,9 +16,10 @@
 #               [ENVIRONMENT ENTRY...] [PROPERTIES PROPERTY VALUE...])
 #       the test program TARGET, built from the FILES (TARGET.cpp where
 #       none are given) with the tests' support and the LIBRARIES, whose
-#       GoogleTest cases become tests
-#       (those FILTER selects, a GoogleTest filter, where given), each with
-#       a TIMEOUT of 600 s unless PROPERTIES says otherwise.
+#       GoogleTest cases become tests (those FILTER selects, a GoogleTest
+#       filter, where given), each with a TIMEOUT of 600 s unless
+#       PROPERTIES says otherwise; every one is also given the environment
+#       every test is given (tests/environment.cmake).
 #   LABEL      a row of tests/labels.json; any other, or a folder that is not
 #              one of its door's, stops the configure.
 #   RUNS       the programs of the build the test runs or is given: tests-LABEL
