@@ -80,3 +80,33 @@ done < <(grep ' ' <<<"$table" || true)
 [ $status -eq 0 ] || fail "the registrations and the table of labels differ"
 echo "$(grep -c . <<<"$found") labels given in the CMake files; each a row, each row with tests:" \
   "$(echo "$labels" | paste -sd' ')"
+# A copy of the tree with one fault is checked alone.
+[ -z "${LABELS_TEST_FAULT:-}" ] || exit 0
+
+# The check fails on each fault, saying what it is: a table of faults, each
+# made in a copy of the CMake files, the table and scripts/lib.sh. A row:
+# the fault, the shell command that makes it in the copy, and the message.
+faults=(
+  "a label with no row|sed -i '/\"servers\"/d' tests/labels.json|label servers (tests/CMakeLists.txt:"
+  "a row with no test|sed -i 's/\"stress\": {/\"booted\": { \"door\": \"shipped\", \"packages\": [] },\n    \"stress\": {/' tests/labels.json|has a row for booted, which no test has"
+  "an array not declared|sed -i 's/\"SERVERS_PACKAGES\"/\"SERVER_PACKAGES\"/' tests/labels.json|the row of servers names SERVER_PACKAGES, which scripts/lib.sh does not declare"
+  "a test registered by hand|echo 'add_test(NAME Stray COMMAND true)' >>tests/shipped/CMakeLists.txt|tests/shipped/CMakeLists.txt:"
+  "a label not given as a word|sed -i 's/LABEL servers/LABEL \${servers}/' tests/CMakeLists.txt|labels not given as words"
+  "a table CMake cannot read|sed -i 's/\"door\": \"program\"/\"door\": \"elsewhere\"/' tests/labels.json|cannot read the table of labels"
+)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for row in "${faults[@]}"; do
+  IFS='|' read -r fault make expected <<<"$row"
+  copy="$work/copy"
+  rm -rf "$copy"
+  mkdir -p "$copy"
+  printf '%s\n' "${files[@]}" tests/labels.json tests/registration.cmake scripts/lib.sh |
+    tar -cf - -T - | tar -C "$copy" -xf -
+  (cd "$copy" && eval "$make") || fail "$fault: the fault cannot be made"
+  if said=$(LABELS_TEST_FAULT=1 bash "$here/labels_test.sh" "$copy" 2>&1); then
+    fail "$fault: the check passes"
+  fi
+  grep -Fq -- "$expected" <<<"$said" || fail "$fault: the check says '$said', not '$expected'"
+done
+echo "${#faults[@]} faults, each failing the check with its message"
