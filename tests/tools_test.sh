@@ -304,3 +304,20 @@ done <"$work/cases/changes"
 [ $failures -eq 0 ] || fail "$failures of $cases changed tables not refused as such"
 echo "$cases changed tables: each refused in one line naming the row and the key"
 
+# Each "tool:NAME" of scripts/lib.sh's package lists names a row, whose
+# package the table gives (cmake/tools.sh's tool_packages).
+mapfile -t listed < <(
+  root=$source
+  . "$source/scripts/lib.sh"
+  for array in $(compgen -A arrayvar); do
+    [[ $array == *_PACKAGES ]] || continue
+    declare -n list=$array
+    printf '%s\n' "${list[@]}"
+  done | sed -n 's/^tool://p' | sort -u
+)
+[ ${#listed[@]} -gt 0 ] || fail "scripts/lib.sh lists no package as a tool's"
+packages=$(cd "$source" && . cmake/tools.sh && tool_packages "${listed[@]}" 2>&1) ||
+  fail "scripts/lib.sh lists a tool that is no row: $packages"
+[ "$(wc -l <<<"$packages")" = ${#listed[@]} ] ||
+  fail "not a package for each of the tools scripts/lib.sh lists: $packages"
+echo "${#listed[@]} tools in scripts/lib.sh's package lists, each a row with its package"
