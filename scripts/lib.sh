@@ -179,7 +179,7 @@ ensure_packages() {
   if [ ${#tools[@]} -gt 0 ]; then
     command -v cmake >/dev/null || ensure_packages cmake || return 1
     p=$(tool_packages "${tools[@]}") || return 1
-    packages+=($p)
+    mapfile -t -O ${#packages[@]} packages <<<"$p"
   fi
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
