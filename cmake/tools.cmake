@@ -40,7 +40,8 @@
 #                              sets OUT to a test's ENVIRONMENT entries for
 #                              the TOOLs: the variable (above) set to the
 #                              path, or its name with _WHY to the reason;
-#                              a tool not found is said in a STATUS line.
+#                              a tool not found is said once, in a STATUS
+#                              line.
 #
 # Run as a script:
 #   cmake -DTOOL=NAME -P cmake/tools.cmake
@@ -385,7 +386,11 @@ function(shapes_tool_environment out)
     if(SHAPES_TOOL_${tool})
       list(APPEND environment "${name}=${SHAPES_TOOL_${tool}}")
     else()
-      message(STATUS "The tests given ${tool} fail until it is found: ${SHAPES_TOOL_${tool}_WHY}")
+      get_property(said GLOBAL PROPERTY SHAPES_TOOL_SAID_${tool} SET)
+      if(NOT said)
+        message(STATUS "The tests given ${tool} fail until it is found: ${SHAPES_TOOL_${tool}_WHY}")
+        set_property(GLOBAL PROPERTY SHAPES_TOOL_SAID_${tool} TRUE)
+      endif()
       string(REPLACE ";" "\\;" why "${SHAPES_TOOL_${tool}_WHY}")
       list(APPEND environment "${name}_WHY=${why}")
     endif()
