@@ -215,32 +215,56 @@ EOF
 mapfile -t tools <"$work/cases/tools"
 [ ${#tools[@]} -gt 0 ] || fail "no row in cmake/tools.json"
 
-# Every row's answer against two impostors of its first name, each given
-# as the tool: one that answers nothing with status 0 (which an empty or
-# match-all answer takes), one that answers as another program. A row
-# asked through another tool is asked through a made-up xvfb-run, as on a
-# display.
+# Every row's answer against two impostors of its first name, each first
+# on PATH: one that answers nothing with status 0 (which an empty or
+# match-all answer takes), one that answers as another program. Each
+# impostor's rows are asked in one cmake: asks.cmake finds each row with
+# PATH its folder (IMPOSTORS/TOOL/first) and the runners' (a made-up
+# xvfb-run, as on a display), and prints "TOOL|PATH|WHY". A row asked
+# through another tool is asked in a cmake of its own, since the first
+# answer of its runner is kept for the run.
+cat >"$work/asks.cmake" <<'EOF'
+include(${FINDER})
+foreach(tool IN LISTS TOOLS)
+  set(ENV{PATH} "${IMPOSTORS}/${tool}/first:${IMPOSTORS}/runners")
+  shapes_find_tool(${tool})
+  file(APPEND /dev/stdout "${tool}|${SHAPES_TOOL_${tool}}|${SHAPES_TOOL_${tool}_WHY}\n")
+endforeach()
+EOF
 failures=0
-impostors=$work/impostors
-mkdir -p "$impostors/first" "$impostors/second"
-write_program "$impostors/second/xvfb-run" "$xvfbrun" script
-for row in "${tools[@]}"; do
-  IFS='|' read -r tool name runner <<<"$row"
-  [ "$runner" = - ] || [ "$runner" = xvfb-run ] ||
-    fail "$tool is asked through $runner, which this test does not make"
-  for impostor in silent other; do
+for impostor in silent other; do
+  impostors=$work/impostors/$impostor
+  mkdir -p "$impostors/runners"
+  write_program "$impostors/runners/xvfb-run" "$xvfbrun" script
+  alone=() together=()
+  for row in "${tools[@]}"; do
+    IFS='|' read -r tool name runner <<<"$row"
+    mkdir -p "$impostors/$tool/first"
     case $impostor in
-      silent) write_program "$impostors/first/$name" "" 0 ;;
-      other) write_program "$impostors/first/$name" "shapes-impostor 1.0" 0 ;;
+      silent) write_program "$impostors/$tool/first/$name" "" 0 ;;
+      other) write_program "$impostors/$tool/first/$name" "shapes-impostor 1.0" 0 ;;
     esac
-    out=$(env -i PATH=$impostors/first:$impostors/second "$cmake" \
-      -DSHAPES_TOOL_$tool="$impostors/first/$name" -DTOOL="$tool" -P "$finder" 2>&1) &&
-      found=1 || found=0
-    said=$(tr -s ' \n' ' ' <<<"${out//$impostors\//}")
-    expected="SHAPES_TOOL_$tool is first/$name, and it is refused: first/$name is not $tool ("
-    if [ $found = 1 ] || [[ $said != *"$expected"* ]]; then
-      echo "$tool: the $impostor impostor first/$name was not refused as such; the finder" \
-        "said: $said" >&2
+    case $runner in
+      -) together+=("$tool") ;;
+      xvfb-run) alone+=("$tool") ;;
+      *) fail "$tool is asked through $runner, which this test does not make" ;;
+    esac
+  done
+  answers=$(
+    ask() {
+      local IFS=';'
+      env -i "$cmake" -DFINDER="$finder" -DIMPOSTORS="$impostors" -DTOOLS="$*" -P "$work/asks.cmake"
+    }
+    ask "${together[@]}"
+    for tool in "${alone[@]}"; do ask "$tool"; done
+  ) || fail "the $impostor impostors could not be asked: $answers"
+  for row in "${tools[@]}"; do
+    IFS='|' read -r tool name runner <<<"$row"
+    answer=$(grep "^$tool|" <<<"$answers" || true)
+    IFS='|' read -r _ found why <<<"$answer"
+    if [ -z "$answer" ] || [[ $found != *-NOTFOUND ]] ||
+      [[ ${why//$impostors\/$tool\//} != *"first/$name is not $tool ("* ]]; then
+      echo "$tool: the $impostor impostor first/$name was not refused as such: ${answer:-no answer}" >&2
       failures=$((failures + 1))
     fi
   done
@@ -251,6 +275,8 @@ echo "${#tools[@]} rows: each refused two impostors"
 # The shell's door: tool prints the path alone, or the tool's name and the
 # finder's reason in one line, with status 1. Its PATH has the made-up git,
 # then cmake alone.
+impostors=$work/impostors
+mkdir -p "$impostors/first"
 mkdir "$impostors/cmake"
 ln -s "$cmake" "$impostors/cmake/cmake"
 door() {
