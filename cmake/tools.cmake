@@ -3,11 +3,12 @@
 # once it has said what it is: a program of one of the tool's names is
 # asked its question, and one whose answer is not the tool's is refused,
 # with a one-line reason. The table is data, cmake/tools.json: its "schema"
-# says the keys a row must have and may have, each with its type and what
-# it holds, and "tools" has a row a tool. Every row is held against the
-# schema when the table is first read: a key missing, unknown (misspelt),
-# of another type or empty stops the configure, or the script, in one line
-# naming the row and the key. The build's users of a tool take it from
+# says the keys a row must have and may have, each with its type, what it
+# holds and whether it names another row, and "tools" has a row a tool.
+# Every row is held against the schema when the table is first read: a
+# key missing, unknown (misspelt), of another type, empty or naming no row
+# stops the configure, or the script, in one line naming the row and the
+# key. The build's users of a tool take it from
 # here, and decide what its absence means; the tests are handed theirs in
 # their environment (shapes_tool_environment), the shell scripts ask this
 # file as a script (tools.sh), and scripts/lib.sh's package lists take a
@@ -75,7 +76,8 @@ endfunction()
 
 # Stops, in one line naming the row and the key, unless each row of TABLE
 # has every key the schema requires, and only keys it knows, each of the
-# schema's type, not empty, and a list of strings where it is a list.
+# schema's type, not empty, a list of strings where it is a list, and
+# where the schema says "row", a list whose first item is a row.
 function(shapes_tool_check_table table)
   set(where "cmake/tools.json")
   foreach(object schema tools)
@@ -86,6 +88,7 @@ function(shapes_tool_check_table table)
   endforeach()
   set(known "")
   set(required "")
+  set(referring "")
   string(JSON count LENGTH "${table}" schema)
   math(EXPR last "${count} - 1")
   foreach(index RANGE ${last})
@@ -96,12 +99,18 @@ function(shapes_tool_check_table table)
     if(needed)
       list(APPEND required ${key})
     endif()
+    string(JSON refers ERROR_VARIABLE none GET "${table}" schema ${key} row)
+    if(refers AND NOT none)
+      list(APPEND referring ${key})
+    endif()
   endforeach()
+  set(tools "")
   set_property(GLOBAL PROPERTY SHAPES_TOOL_KEYS "${known}")
   string(JSON rows LENGTH "${table}" tools)
   math(EXPR last_row "${rows} - 1")
   foreach(index RANGE ${last_row})
     string(JSON tool MEMBER "${table}" tools ${index})
+    list(APPEND tools ${tool})
     # The row's own text, which each question below parses again, kept
     # for shapes_tool_row.
     string(JSON row GET "${table}" tools ${tool})
@@ -155,6 +164,17 @@ function(shapes_tool_check_table table)
       endif()
       if(length EQUAL 0)
         message(FATAL_ERROR "${where}: the row ${tool} has \"${key}\" empty")
+      endif()
+    endforeach()
+  endforeach()
+  # The keys whose first item names a row, once every row is known.
+  foreach(tool IN LISTS tools)
+    get_property(row GLOBAL PROPERTY SHAPES_TOOL_ROW_${tool})
+    foreach(key IN LISTS referring)
+      string(JSON other ERROR_VARIABLE none GET "${row}" ${key} 0)
+      if(NOT none AND NOT other IN_LIST tools)
+        message(FATAL_ERROR "${where}: the row ${tool} has \"${key}\" naming ${other}, "
+                            "which is no row")
       endif()
     endforeach()
   endforeach()

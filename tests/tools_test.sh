@@ -196,10 +196,11 @@ foreach(index RANGE ${last})
   string(JSON changed SET "${table}" tools ${tool} ${key} "\"x\"")
   write_case("${changed}" "${key} in ${tool}")
 endforeach()
-# A key of each kind of the wrong type, and empty.
+# A key of each kind of the wrong type, and empty; a runner that is no row.
 foreach(case "git|answer|[\"^git version \"]" "git|names|\"git\"" "gzip|answer|\"\""
              "gzip|names|[]" "gzip|ask|[\"--version\", 2]" "wine64|paths|[]"
-             "MiniBrowser|through|\"xvfb-run\"" "faketime|package|\"\"" "dd|for|\"\"")
+             "MiniBrowser|through|\"xvfb-run\"" "MiniBrowser|through|[\"xvfb-rn\", \"-a\"]"
+             "faketime|package|\"\"" "dd|for|\"\"")
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 tool)
   list(GET case 1 key)
@@ -308,6 +309,7 @@ while IFS='|' read -r number change; do
       case $value in
         '""' | '[]') expected="the row $tool has \"$key\" empty" ;;
         '['*', 2]') expected="the row $tool has \"$key\" with item 1 NUMBER, not STRING" ;;
+        '["xvfb-rn"'*) expected="the row $tool has \"$key\" naming xvfb-rn, which is no row" ;;
         '['*) expected="the row $tool has \"$key\" ARRAY, not STRING" ;;
         *) expected="the row $tool has \"$key\" STRING, not ARRAY" ;;
       esac ;;
