@@ -6,6 +6,15 @@ fail() {
   exit 1
 }
 
+# Ends the test as one that cannot run here, saying why on stderr, with the
+# status that ctest counts as a skip, never a pass (SHAPES_SKIP_RETURN_CODE,
+# which tests/CMakeLists.txt hands on from tests/results.cmake). Only for
+# what truly cannot run here: a missing tool is a failure (tool).
+skip() {
+  echo "SKIP: $*" >&2
+  exit "${SHAPES_SKIP_RETURN_CODE:?is not set (the tests get it from tests/CMakeLists.txt)}"
+}
+
 # tool TOOL prints the path of the tool (a row of cmake/tools.json) that
 # the configure found and handed the test, or says why there is none and
 # fails (cmake/tools.sh).
