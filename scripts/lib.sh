@@ -23,8 +23,9 @@ BUILD_PACKAGES=(g++ cmake make "${BUILD_LIBRARIES[@]}" x11-utils)
 # harness drives them with.
 HARNESS_LIBRARIES=(libx11-dev libxtst-dev libxdamage-dev libpng-dev)
 HARNESS_PACKAGES=(xvfb openbox "${HARNESS_LIBRARIES[@]}")
-# The tests on top of those.
-TEST_PACKAGES=(libgtest-dev valgrind)
+# The tests on top of those, and what reads a run's report
+# (scripts/test-times).
+TEST_PACKAGES=(libgtest-dev valgrind python3)
 # The desktops the desktops tests run the program under (harness/window_managers.cpp
 # says how each starts): window managers, a session bus for those that want
 # one, MATE's settings schemas without which marco aborts, KDE's Breeze
