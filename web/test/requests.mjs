@@ -36,10 +36,15 @@ export async function cancel(jobs = running) {
   await Promise.all(now.map((job) => job.settled));
 }
 
-afterEach(async (t) => {
-  const left = [...running].map((job) => job.what);
-  if (left.length === 0) return;
-  await cancel();
-  throw new Error(`test "${t.name}" ended with ${left.length} request(s) still running: ` +
-    left.join(', '));
-});
+// In a file that node's test runner runs (it tells the file so in
+// NODE_TEST_CONTEXT), after each test; a plain script, the benchmark, has
+// no tests, and a hook would make it print a test report of none.
+if (process.env.NODE_TEST_CONTEXT) {
+  afterEach(async (t) => {
+    const left = [...running].map((job) => job.what);
+    if (left.length === 0) return;
+    await cancel();
+    throw new Error(`test "${t.name}" ended with ${left.length} request(s) still running: ` +
+      left.join(', '));
+  });
+}
