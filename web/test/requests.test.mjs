@@ -2,14 +2,19 @@
 // by node's test runner on its own with a server of its own, one that
 // answers at once and one that never does. A test that leaves a request
 // running fails with its name and the request's, whether or not anything
-// would have caught the request later.
+// would have caught the request later. And the WebKit tests' proxy, closed
+// with the tab while the browser waits for a file, leaves no fetch of its
+// own running to fail once the page's server stops.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { createServer, get } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
+
+import { instrumentingProxy } from './proxy.mjs';
 
 const run = promisify(execFile);
 const REQUESTS = new URL('requests.mjs', import.meta.url).href;
@@ -65,4 +70,32 @@ for (const [name, body, said] of CASES) {
     assert.match(output, said, output);
     assert.doesNotMatch(output, /asynchronous activity after the test ended/, output);
   });
+}
+
+test('the proxy closed while the browser waits for a file stops fetching it', async () => {
+  // The page's server, which takes the proxy's request and never answers.
+  let asked = null;
+  const page = createServer((request) => (asked = request));
+  await new Promise((done) => page.listen(0, '127.0.0.1', done));
+  try {
+    const proxy = await instrumentingProxy(`http://127.0.0.1:${page.address().port}`);
+    const browser = get(`${proxy.url}favicon.svg`).on('error', () => {});
+    const closed = new Promise((done) => browser.once('close', done));
+    await waitUntil(() => asked !== null);
+    await proxy.close();
+    // Without the cancel, the fetch would end only when the server stops.
+    await waitUntil(() => asked.socket.destroyed, 'the proxy\'s fetch still runs after it closed');
+    await closed;
+  } finally {
+    page.closeAllConnections();
+    await new Promise((done) => page.close(done));
+  }
+});
+
+// Polls `probe` until it is true; fails with `what` after 10 s.
+async function waitUntil(probe, what = 'the page\'s server was never asked') {
+  for (const end = Date.now() + 10000; !probe();) {
+    assert.ok(Date.now() < end, what);
+    await new Promise((done) => setTimeout(done, 20));
+  }
 }
