@@ -1,8 +1,12 @@
 # Shared by the scripts: the system packages each kind of work needs, and
-# installing those that are missing. Sourced, not run, once $root is set;
+# installing those that are missing. In the lists below, "tool:NAME" is
+# the Debian package of the tool NAME, as its row of cmake/tools.json
+# names it. Sourced, not run, once $root is set;
 # the scripts then work from the project's root, where CMake finds its
 # presets.
 cd "$root"
+# The tool table's functions (tool, tool_packages).
+. "$root/cmake/tools.sh"
 # A compiler cache that compiles the builds (use_compiler_cache, CI's)
 # writes the paths under this tree as relative ones before it looks a
 # compile up, so that every clone of the project, wherever it is, finds what
@@ -19,8 +23,9 @@ BUILD_PACKAGES=(g++ cmake make "${BUILD_LIBRARIES[@]}" x11-utils)
 # harness drives them with.
 HARNESS_LIBRARIES=(libx11-dev libxtst-dev libxdamage-dev libpng-dev)
 HARNESS_PACKAGES=(xvfb openbox "${HARNESS_LIBRARIES[@]}")
-# The tests on top of those.
-TEST_PACKAGES=(libgtest-dev valgrind)
+# The tests on top of those, and what reads a run's report
+# (scripts/test-times).
+TEST_PACKAGES=(libgtest-dev valgrind python3)
 # The desktops the desktops tests run the program under (harness/window_managers.cpp
 # says how each starts): window managers, a session bus for those that want
 # one, MATE's settings schemas without which marco aborts, KDE's Breeze
@@ -29,7 +34,7 @@ TEST_PACKAGES=(libgtest-dev valgrind)
 # Xwayland, and systemd-analyze, which checks the kiosk's unit.
 DESKTOPS_PACKAGES=(xfwm4 fluxbox icewm awesome metacity marco mate-settings-daemon-common mutter
                    kwin-x11 kwin-style-breeze i3-wm twm weston xwayland dbus-daemon
-                   kwin-wayland sway cage x11-xserver-utils systemd)
+                   kwin-wayland sway cage x11-xserver-utils tool:systemd-analyze)
 # Debian 13's Wayland compositors, whose desktops cases the newcomer label
 # runs on its Debian 13 system (tests/shipped/CMakeLists.txt): labwc, with
 # wlr-randr to size its output, mutter, kwin_wayland and sway, and xhost,
@@ -44,41 +49,41 @@ SERVERS_PACKAGES=(xserver-xorg-core xserver-xorg-video-dummy tigervnc-standalone
                   xserver-xephyr mesa-utils)
 # The icons' renderer: librsvg's rsvg-convert renders the PNGs from the
 # picture (icon/icon.cmake).
-ICON_PACKAGES=(librsvg2-bin)
+ICON_PACKAGES=(tool:rsvg-convert)
 # The Windows program: MinGW-w64 to cross-build it, the icons' renderer and
 # icoutils' icotool to pack its icon, Info-ZIP's zip to pack it
 # (packaging/normalise.cmake).
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix "${ICON_PACKAGES[@]}" icoutils zip)
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix "${ICON_PACKAGES[@]}" tool:icotool tool:info-zip)
 # The windows tests on top of that: Wine runs the program, and icoutils
 # (above) reads its resources back.
-WINDOWS_TEST_PACKAGES=(wine64)
+WINDOWS_TEST_PACKAGES=(tool:wine64)
 # Packing the program: CPack's Debian generator computes the dependencies
 # with dpkg-shlibdeps and tells binaries apart with file; the icons'
 # renderer makes the hicolor theme's PNGs.
-PACKAGE_PACKAGES=(dpkg-dev file "${ICON_PACKAGES[@]}")
+PACKAGE_PACKAGES=(tool:dpkg-shlibdeps file "${ICON_PACKAGES[@]}")
 # The package tests on top of those: lintian judges the Debian package,
 # mmdebstrap makes the clean Debian systems it is installed on, and git
 # tells the source tree's files from build and npm trees;
 # desktop-file-validate and appstreamcli judge the desktop entry and the
 # metainfo; gio and gtk-launch start the program from its entry as a menu
 # does (the chroots install gio for their test of it).
-PACKAGE_TEST_PACKAGES=(lintian mmdebstrap git desktop-file-utils appstream libglib2.0-bin
-  libgtk-3-bin)
+PACKAGE_TEST_PACKAGES=(tool:lintian tool:mmdebstrap tool:git tool:desktop-file-validate
+  tool:appstreamcli libglib2.0-bin libgtk-3-bin)
 # The newcomer tests: mmdebstrap makes a Debian 12, 13 and testing to
 # follow the README on, and git hands the commit under test to each.
-NEWCOMER_PACKAGES=(mmdebstrap git)
+NEWCOMER_PACKAGES=(tool:mmdebstrap tool:git)
 # The reproducible tests, which build each output twice, the second time on
 # a faked clock (faketime), clone the source with git and show with
 # diffoscope how two outputs differ, and unpack a zip with unzip; the
 # builds need the arrays of the outputs (tests/labels.json).
-REPRODUCIBLE_PACKAGES=(faketime diffoscope-minimal git unzip)
+REPRODUCIBLE_PACKAGES=(tool:faketime tool:diffoscope tool:git tool:unzip)
 # The program cross-built for another Debian architecture (scripts/package
 # --arch ARCH; arm/ has the toolchain files): Debian's cross compiler, the
 # program's libraries of that architecture beside this machine's own
 # (multiarch, which ensure_packages sets up), and qemu-user-static to run
 # what it builds, also through binfmt_misc (qemu-user's own binfmt
 # package conflicts with qemu-user-static; qemu-user-static serves both).
-CROSS_RUN_PACKAGES=(qemu-user-static binfmt-support)
+CROSS_RUN_PACKAGES=(tool:qemu-aarch64 tool:qemu-arm binfmt-support)
 ARM64_PACKAGES=(g++-aarch64-linux-gnu "${CROSS_RUN_PACKAGES[@]}" "${BUILD_LIBRARIES[@]/%/:arm64}")
 ARMHF_PACKAGES=(g++-arm-linux-gnueabihf "${CROSS_RUN_PACKAGES[@]}" "${BUILD_LIBRARIES[@]/%/:armhf}")
 # The arm tests on top of those and the package tests' (lintian,
@@ -91,15 +96,15 @@ CLANG_PACKAGES=(clang)
 # The web page: Emscripten, which brings Node.js with it where none is
 # installed, CMake with make to drive it (Emscripten brings neither), and
 # the icons' renderer for the manifest's icons.
-WEB_PACKAGES=(emscripten cmake make "${ICON_PACKAGES[@]}")
+WEB_PACKAGES=(tool:emcc cmake make "${ICON_PACKAGES[@]}")
 # The browser tests on top of that: Debian's Chromium, driven from npm's
 # puppeteer-core.
-WEB_TEST_PACKAGES=(chromium)
+WEB_TEST_PACKAGES=(tool:chromium)
 # The same tests in the other two engines, each on a virtual desktop
 # (HARNESS_PACKAGES, and xprop from x11-utils): Firefox ESR, also driven by
 # puppeteer-core, and WebKitGTK's MiniBrowser with its WebDriver, whose
 # screenshots ImageMagick cuts to the canvas.
-WEB_ENGINES_PACKAGES=(firefox-esr webkit2gtk-driver imagemagick)
+WEB_ENGINES_PACKAGES=(tool:firefox tool:WebKitWebDriver tool:imagemagick)
 
 # The test labels, from their table, tests/labels.json, as CMake reads it
 # (tests/registration.cmake run as a script; CMake comes with
@@ -157,17 +162,29 @@ configure() {
   shift
   if ! cmake --list-presets >/dev/null 2>&1; then
     echo "$(cmake --version | head -n 1) cannot read CMakePresets.json; the project needs" \
-      "CMake 3.21 or newer" >&2
+      "CMake 3.25 or newer" >&2
     return 1
   fi
   cmake --preset "$preset" "$@" >/dev/null
 }
 
-# Installs whichever of the named Debian packages are not installed yet;
-# does nothing when all are.
+# Installs whichever of the named Debian packages are not installed yet
+# ("tool:NAME" the tool's, which the table, read by cmake, names: cmake is
+# installed first where it is missing); does nothing when all are.
 ensure_packages() {
-  local missing=() p
+  local packages=() tools=() missing=() p
   for p in "$@"; do
+    case $p in
+      tool:*) tools+=("${p#tool:}") ;;
+      *) packages+=("$p") ;;
+    esac
+  done
+  if [ ${#tools[@]} -gt 0 ]; then
+    command -v cmake >/dev/null || ensure_packages cmake || return 1
+    p=$(tool_packages "${tools[@]}") || return 1
+    mapfile -t -O ${#packages[@]} packages <<<"$p"
+  fi
+  for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -206,31 +223,19 @@ machine_cache() {
   mkdir -p "$dir" && echo "$dir"
 }
 
-# Exports SHAPES_TOOL_<TOOL> (each "-" a "_"), the path of the tool $1 as
-# cmake/tools.cmake finds it by its own answer, as the tests' environment
-# has it (tests/check.sh's tool); else says why in one line and returns 1.
-export_tool() {
-  local said
-  if ! said=$(cmake -DTOOL="$1" -P "$root/cmake/tools.cmake" 2>&1); then
-    # CMake's message: its first line says where, the rest why.
-    echo "$1:$(sed 1d <<<"$said" | tr -s ' \n' ' ')" >&2
-    return 1
-  fi
-  export "SHAPES_TOOL_${1//-/_}=$(tail -n 1 <<<"$said")"
-}
-
 # From here on, the builds of folders that CMake configures for the first
 # time compile through ccache (CMake takes the compilers' launcher from the
 # environment), which keeps what it compiled in machine_cache's ccache/ for
 # every later run and clone. Without a ccache that says what it is
 # (cmake/tools.cmake), the builds compile without a cache, and it says why.
 use_compiler_cache() {
-  if ! export_tool ccache; then
+  local ccache
+  if ! ccache=$(tool ccache); then
     echo "compiling without a compiler cache" >&2
     return 0
   fi
   CCACHE_DIR="$(machine_cache)/ccache"
-  CMAKE_C_COMPILER_LAUNCHER=$SHAPES_TOOL_ccache
+  CMAKE_C_COMPILER_LAUNCHER=$ccache
   CMAKE_CXX_COMPILER_LAUNCHER=$CMAKE_C_COMPILER_LAUNCHER
   export CCACHE_DIR CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
 }

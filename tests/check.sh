@@ -6,17 +6,19 @@ fail() {
   exit 1
 }
 
-# Prints the path of the tool TOOL (a row of cmake/tools.json) that the
-# configure found and the test's registration hands on as SHAPES_TOOL_<TOOL>
-# (each "-" of the name a "_"); ends the test as failed, with the finder's
-# reason, where it was not found or not handed on.
-tool() {
-  local name=SHAPES_TOOL_${1//-/_}
-  local why=${name}_WHY
-  [ -n "${!name:-}" ] && { echo "${!name}"; return; }
-  [ -n "${!why:-}" ] && fail "$1: ${!why}"
-  fail "$1: no $name in the environment (a test's tools are the TOOLS of its shapes_test call)"
+# Ends the test as one that cannot run here, saying why on stderr, with the
+# status that ctest counts as a skip, never a pass (SHAPES_SKIP_RETURN_CODE,
+# which its registration, shapes_test, hands on from tests/results.cmake). Only for
+# what truly cannot run here: a missing tool is a failure (tool).
+skip() {
+  echo "SKIP: $*" >&2
+  exit "${SHAPES_SKIP_RETURN_CODE:?is not set (the tests get it from their registration, shapes_test)}"
 }
+
+# tool TOOL prints the path of the tool (a row of cmake/tools.json) that
+# the configure found and handed the test, or says why there is none and
+# fails (cmake/tools.sh).
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/cmake/tools.sh"
 
 # Copies the source tree $1 into the folder $2 as its next commit would hold
 # it (git add -A): the tracked files as they are now, new ones that are not

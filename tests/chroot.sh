@@ -57,7 +57,7 @@ chroot_base_fresh() {
 # Prints the base of release $1 (bookworm, trixie, forky, ...) kept in $2,
 # for the Debian architecture $3 (this machine's own when not given): a
 # tarball of a finished minbase system with apt's lists, made by mmdebstrap
-# (the tool table's, tests/check.sh's tool) from chroot_mirror's archive
+# (the tool table's, cmake/tools.sh's tool) from chroot_mirror's archive
 # when it is missing or not fresh (chroot_base_fresh), saying so on standard
 # error. Runs that want the same one at once take turns; the first makes
 # it, the others use it.

@@ -7,10 +7,14 @@
 # folders alone register its tests, and the package arrays of
 # scripts/lib.sh that its tests need installed.
 #
-#   shapes_test(NAME NAME COMMAND WORD...
+#   shapes_test(NAME NAME COMMAND WORD... [RUNNER node]
 #               LABEL LABEL [RUNS TARGET...] [TOOLS TOOL...] [INSTALLS]
 #               [ENVIRONMENT ENTRY...] [PROPERTIES PROPERTY VALUE...])
-#       the test NAME, which runs COMMAND.
+#       the test NAME, which runs COMMAND: a shell test (or a CMake
+#       script), or with RUNNER node a file node's test runner runs. Either
+#       carries what its runner says when it ran nothing
+#       (SHAPES_RESULT_<RUNNER>, tests/results.cmake, which the
+#       registering folder includes).
 #   shapes_test(PROGRAM TARGET [SOURCES FILE...] [LINKS LIBRARY...]
 #               [TEST_FILTER FILTER] LABEL LABEL [RUNS TARGET...] [TOOLS TOOL...]
 #               [ENVIRONMENT ENTRY...] [PROPERTIES PROPERTY VALUE...])
@@ -25,11 +29,10 @@
 #   RUNS       the programs of the build the test runs or is given: tests-LABEL
 #              builds them (Labels.EachBuildsWhatItsTestsRun checks that
 #              none is left out).
-#   TOOLS      rows of cmake/tools.json, found by their own answers
-#              (cmake/tools.cmake): the test's environment has
-#              SHAPES_TOOL_<TOOL> (each "-" of the name a "_") the path, or
-#              SHAPES_TOOL_<TOOL>_WHY the reason it was not found, which
-#              tests/check.sh's tool() reads. A missing tool fails the test,
+#   TOOLS      rows of cmake/tools.json, found by their own answers: the
+#              test's environment has each one's path, or the reason it was
+#              not found (shapes_tool_environment, cmake/tools.cmake), which
+#              cmake/tools.sh's tool reads. A missing tool fails the test,
 #              not the configure.
 #   INSTALLS   the test installs this build (cmake --install): tests-LABEL
 #              builds what the whole build builds at the top level, where
@@ -122,7 +125,7 @@ foreach(label ${labels})
 endforeach()
 
 function(shapes_test)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "INSTALLS" "NAME;PROGRAM;LABEL;TEST_FILTER"
+  cmake_parse_arguments(PARSE_ARGV 0 arg "INSTALLS" "NAME;PROGRAM;LABEL;RUNNER;TEST_FILTER"
                         "COMMAND;SOURCES;LINKS;RUNS;TOOLS;ENVIRONMENT;PROPERTIES")
   set(what "shapes_test(${arg_NAME}${arg_PROGRAM})")
   if(arg_UNPARSED_ARGUMENTS)
@@ -134,7 +137,8 @@ function(shapes_test)
   endif()
   if((arg_NAME AND arg_PROGRAM) OR (NOT arg_NAME AND NOT arg_PROGRAM)
      OR (arg_NAME AND (NOT arg_COMMAND OR arg_SOURCES OR arg_LINKS OR arg_TEST_FILTER))
-     OR (arg_PROGRAM AND (arg_COMMAND OR arg_INSTALLS)))
+     OR (arg_PROGRAM AND (arg_COMMAND OR arg_INSTALLS OR arg_RUNNER))
+     OR (arg_RUNNER AND NOT arg_RUNNER STREQUAL "node"))
     message(FATAL_ERROR "${what}: either NAME with COMMAND, or PROGRAM with its SOURCES, LINKS "
                         "and TEST_FILTER")
   endif()
@@ -149,18 +153,10 @@ function(shapes_test)
 
   # Quoted throughout: an entry may hold an escaped ";".
   set(environment "${arg_ENVIRONMENT}")
-  foreach(tool IN LISTS arg_TOOLS)
-    shapes_find_tool(${tool})
-    string(REPLACE "-" "_" variable ${tool})
-    if(SHAPES_TOOL_${tool})
-      list(APPEND environment "SHAPES_TOOL_${variable}=${SHAPES_TOOL_${tool}}")
-    else()
-      message(STATUS "${arg_NAME}${arg_PROGRAM} fails until ${tool} is found: "
-                     "${SHAPES_TOOL_${tool}_WHY}")
-      string(REPLACE ";" "\\;" why "${SHAPES_TOOL_${tool}_WHY}")
-      list(APPEND environment "SHAPES_TOOL_${variable}_WHY=${why}")
-    endif()
-  endforeach()
+  if(arg_TOOLS)
+    shapes_tool_environment(tools ${arg_TOOLS})
+    list(APPEND environment "${tools}")
+  endif()
 
   if(arg_RUNS)
     add_dependencies(tests-${label} ${arg_RUNS})
@@ -181,8 +177,16 @@ function(shapes_test)
   endif()
 
   if(arg_NAME)
+    # What the runner says when it ran nothing (tests/results.cmake): a
+    # shell test's status of a skip is handed on to it.
+    if(arg_RUNNER)
+      set(result ${SHAPES_RESULT_${arg_RUNNER}})
+    else()
+      set(result ${SHAPES_RESULT_shell})
+      list(APPEND environment "SHAPES_SKIP_RETURN_CODE=${SHAPES_SKIP_RETURN_CODE}")
+    endif()
     add_test(NAME ${arg_NAME} COMMAND ${arg_COMMAND})
-    set_tests_properties(${arg_NAME} PROPERTIES LABELS ${label} ${arg_PROPERTIES})
+    set_tests_properties(${arg_NAME} PROPERTIES LABELS ${label} ${result} ${arg_PROPERTIES})
     if(environment)
       set_tests_properties(${arg_NAME} PROPERTIES ENVIRONMENT "${environment}")
     endif()
@@ -203,7 +207,7 @@ function(shapes_test)
     set(filter TEST_FILTER ${arg_TEST_FILTER})
   endif()
   gtest_discover_tests(${program} ${filter} PROPERTIES LABELS ${label} TIMEOUT 600
-                       ${arg_PROPERTIES} DISCOVERY_TIMEOUT 60)
+                       ${SHAPES_RESULT_gtest} ${arg_PROPERTIES} DISCOVERY_TIMEOUT 60)
   # Discovery hands its properties on as a flat list, which splits an
   # environment of more than one entry; so the environment is set by a file
   # of its own, which ctest reads after the discovered tests.

@@ -12,6 +12,7 @@ import { serve } from '../serve.mjs';
 import { BROWSER } from './engines.mjs';
 import { required, virtualDesktop, within } from './processes.mjs';
 import { launchPuppeteer, openPuppeteer } from './puppeteer.mjs';
+import { cancel } from './requests.mjs';
 import { launchWebKit, openWebKit } from './webkit.mjs';
 
 export { BROWSER, ENGINE, ENGINES, WINDOW } from './engines.mjs';
@@ -20,14 +21,16 @@ export * from './checks.mjs';
 
 // A browser and the page's server; close() ends both and removes the
 // screenshots, unless SHAPES_WEB_KEEP is set. Without `webgl` the browser
-// has it turned off, where the engine canDisableWebGL.
-export async function start({ webgl = true } = {}) {
+// has it turned off, where the engine canDisableWebGL. `ratio` is the
+// device pixel ratio of the browser's every tab, where the engine
+// startsAtRatio (its screen is as many times larger).
+export async function start({ webgl = true, ratio = 1 } = {}) {
   const server = await serve(required('SHAPES_WEB_PAGE'));
   let desktop = null;
   let browser;
   try {
-    if (BROWSER !== 'chromium') desktop = await virtualDesktop();
-    browser = BROWSER === 'webkit' ? await launchWebKit(desktop)
+    if (BROWSER !== 'chromium') desktop = await virtualDesktop(ratio);
+    browser = BROWSER === 'webkit' ? await launchWebKit(desktop, { webgl, ratio })
       : await launchPuppeteer(desktop, { webgl });
   } catch (e) {
     await desktop?.close();
@@ -45,6 +48,8 @@ export async function start({ webgl = true } = {}) {
       for (const tab of this.tabs) await within(10000, tab.close()).catch(() => {});
       // A browser that does not close when asked is ended.
       await within(15000, browser.close()).catch(() => browser.process?.()?.kill('SIGKILL'));
+      // What did not answer in time above is not left running.
+      await cancel();
       await server.close();
       await desktop?.close();
       if (!process.env.SHAPES_WEB_KEEP) await rm(pictures, { recursive: true, force: true });

@@ -13,8 +13,11 @@ export function instrument(collect) {
   window.shapesPaints = 0;
   window.shapesFirstFullFrame = null;
   window.shapesFirstFrameDone = null;
-  const clear = WebGLRenderingContext.prototype.clear;
-  WebGLRenderingContext.prototype.clear = function (mask) {
+  // A browser with WebGL turned off may have no WebGL interface at all
+  // (WebKit's): it draws no frame to count.
+  const gl = window.WebGLRenderingContext?.prototype ?? {};
+  const clear = gl.clear;
+  gl.clear = function (mask) {
     window.shapesFrames++;
     if (window.shapesFirstFullFrame === null) {
       const [, , width, height] = this.getParameter(this.VIEWPORT);

@@ -11,6 +11,7 @@ import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
 
 import { serve } from '../serve.mjs';
+import { request } from './requests.mjs';
 
 const run = promisify(execFile);
 let server;
@@ -25,11 +26,13 @@ after(async () => {
 });
 
 // The response to a GET of `path` on the page's server: its type and body.
-async function get(path) {
-  const response = await fetch(new URL(path, server.url));
-  assert.equal(response.status, 200, `${path}: status ${response.status}`);
-  return { type: response.headers.get('content-type'),
-    body: Buffer.from(await response.arrayBuffer()) };
+function get(path) {
+  return request(`GET ${path}`, async (signal) => {
+    const response = await fetch(new URL(path, server.url), { signal });
+    assert.equal(response.status, 200, `${path}: status ${response.status}`);
+    return { type: response.headers.get('content-type'),
+      body: Buffer.from(await response.arrayBuffer()) };
+  });
 }
 
 // The manifest the page links, parsed.

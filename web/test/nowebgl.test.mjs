@@ -7,7 +7,8 @@ import { ENGINE, evaluate, expectedTitle, frames, look, open, press, sleep, star
   from './browser.mjs';
 
 const NEEDS = 'This page needs WebGL, which this browser has turned off or does not support.';
-const NO_SWITCH = !ENGINE.canDisableWebGL && 'this browser is not started without WebGL here';
+const NO_SWITCH = !ENGINE.canDisableWebGL &&
+  'without WebGL this browser has no WebGLRenderingContext, and Emscripten\'s context creation throws on it';
 
 let session;
 // An engine that skips the case starts nothing.

@@ -60,11 +60,12 @@ export async function end(child, ask = () => child.kill(), grace = 1000) {
 }
 
 // A virtual desktop of the harness's (shapes-hold-desktop, SHAPES_HOLD_DESKTOP): its
-// own X server with openbox, ready to take windows in, and ended with all
-// it started when close() is called or this process goes.
-// { env, close() }.
-export async function virtualDesktop() {
-  const holder = spawn(required('SHAPES_HOLD_DESKTOP'), ['--size', '1280x1024'],
+// own X server with openbox, of 1280x1024 pixels times `scale`, ready to
+// take windows in, and ended with all it started when close() is called or
+// this process goes. { env, close() }.
+export async function virtualDesktop(scale = 1) {
+  const size = `${1280 * scale}x${1024 * scale}`;
+  const holder = spawn(required('SHAPES_HOLD_DESKTOP'), ['--size', size],
     { stdio: ['pipe', 'pipe', 'pipe'] });
   process.once('exit', () => holder.kill('SIGKILL'));
   let said = '';

@@ -9,21 +9,43 @@ import {
   waitForScene,
 } from './browser.mjs';
 
-const NO_RATIO = !ENGINE.emulatesRatio && 'this browser\'s driver cannot set the device pixel ratio';
-const NO_CHANGE = NO_RATIO ||
+const NO_RATIO = !ENGINE.emulatesRatio && !ENGINE.startsAtRatio &&
+  'this browser\'s device pixel ratio cannot be set';
+const NO_CHANGE = (!ENGINE.emulatesRatio && 'this browser\'s driver cannot change the ratio') ||
   (!ENGINE.announcesRatio && 'this browser\'s emulated ratio changes without telling the page');
 
+// The one browser of the tabs whose ratio the driver sets; a browser that
+// takes its ratio when it starts is started for each case, closed when the
+// case finishes its tab, or at the end whatever became of the case.
 let session;
-// An engine that skips every case here starts nothing.
+const sessions = [];
 before(async () => {
-  if (!NO_RATIO) session = await start();
+  if (ENGINE.emulatesRatio) sessions.push(session = await start());
 });
-after(() => session?.close());
+after(async () => {
+  for (const each of sessions) await each.close();
+});
+
+// A tab at the device pixel ratio `ratio`.
+async function openAt(ratio) {
+  if (ENGINE.emulatesRatio) return open(session, { ratio });
+  const own = await start({ ratio });
+  sessions.push(own);
+  const tab = await open(own);
+  return {
+    ...tab,
+    async finish() {
+      await tab.finish();
+      sessions.splice(sessions.indexOf(own), 1);
+      await own.close();
+    },
+  };
+}
 
 for (const ratio of [1, 2, 3]) {
   test(`at ratio ${ratio} the scene is drawn at device pixels, full screen and Down`,
     { skip: NO_RATIO }, async () => {
-      const t = await open(session, { ratio });
+      const t = await openAt(ratio);
       let seen = await waitForLook(t, (s) => fillsViewport(s) && s.title !== '');
       assert.equal(seen.ratio, ratio);
       assert.ok(fillsViewport(seen), JSON.stringify(seen));

@@ -8,6 +8,7 @@ import { promisify } from 'node:util';
 import { WINDOW } from './engines.mjs';
 import { end, freePort, required, waitFor } from './processes.mjs';
 import { instrumentingProxy } from './proxy.mjs';
+import { request } from './requests.mjs';
 
 const run = promisify(execFile);
 
@@ -19,26 +20,31 @@ const WEBDRIVER_KEYS = {
   Digit1: '1',
 };
 
-// The driver, on `desktop`, ready for sessions: { call(method, path, body), close() }.
-export async function launchWebKit(desktop) {
+// The driver, on `desktop`, ready for sessions: { call(method, path, body),
+// args, ratio, close() }. Its browsers have WebGL unless `webgl` is false
+// (WebKit's own setting), and the device pixel ratio `ratio`: GTK's own
+// scale, which the browser takes from its environment when it starts.
+export async function launchWebKit(desktop, { webgl = true, ratio = 1 } = {}) {
   const port = await freePort();
   const driver = spawn(required('SHAPES_WEBKIT_DRIVER'), [`--port=${port}`],
-    { env: { ...process.env, ...desktop.env }, stdio: 'ignore' });
+    { env: { ...process.env, ...desktop.env, GDK_SCALE: String(ratio) }, stdio: 'ignore' });
   process.once('exit', () => driver.kill('SIGKILL'));
   const base = `http://127.0.0.1:${port}`;
-  const call = async (method, path, body) => {
+  const call = (method, path, body) => request(`WebDriver ${method} ${path}`, async (signal) => {
     const response = await fetch(base + path, {
-      method, headers: { 'Content-Type': 'application/json' }, signal: AbortSignal.timeout(60000),
+      method, headers: { 'Content-Type': 'application/json' }, signal,
       body: body === undefined ? undefined : JSON.stringify(body),
     });
     const reply = await response.json();
     if (!response.ok) throw new Error(`WebDriver ${method} ${path}: ${JSON.stringify(reply.value)}`);
     return reply.value;
-  };
+  }, { timeout: 60000 });
   const up = await waitFor(() => call('GET', '/status').then((s) => s.ready, () => false), 10000);
   if (!up) throw new Error('WebKitWebDriver did not start');
   return {
     call,
+    args: ['--automation', ...(webgl ? [] : ['--enable-webgl=false'])],
+    ratio,
     close: () => end(driver),
   };
 }
@@ -49,7 +55,7 @@ export async function launchWebKit(desktop) {
 export async function openWebKit(session, { url }) {
   const { call } = session.browser;
   const created = await call('POST', '/session', { capabilities: { alwaysMatch: {
-    'webkitgtk:browserOptions': { binary: required('SHAPES_MINIBROWSER'), args: ['--automation'] },
+    'webkitgtk:browserOptions': { binary: required('SHAPES_MINIBROWSER'), args: session.browser.args },
   } } });
   const sessionPath = `/session/${created.sessionId}`;
   const at = (path) => sessionPath + path;
@@ -95,7 +101,9 @@ export async function openWebKit(session, { url }) {
   const screenshot = async (path, clip) => {
     const png = await call('GET', at('/screenshot'));
     await writeFile(path, Buffer.from(png, 'base64'));
-    const { x, y, width, height } = clip;
+    // The screenshot is in device pixels, the place in CSS pixels.
+    const [x, y, width, height] = [clip.x, clip.y, clip.width, clip.height]
+      .map((v) => Math.round(v * session.browser.ratio));
     const crop = [path, '-crop', `${width}x${height}+${x}+${y}`, '+repage', path];
     await run(required('SHAPES_IMAGEMAGICK'), crop);
   };
