@@ -62,9 +62,9 @@ release_name() {
   return 1
 }
 
-# Runs "$@" in the case's chroot $root, apt's downloads in $archives
+# Runs "$@" in the case's chroot $root
 # (chroot_check).
-in_chroot() { chroot_check "$root" "$archives" "$@"; }
+in_chroot() { chroot_check "$root" "$@"; }
 
 # The Debian package of version $2 (the project's; the package adds its
 # Debian revision) and architecture $3 in $1/packages.
@@ -362,7 +362,6 @@ EOF
     [ -f "$file" ] || fail "no $file"
     root=$(mktemp -d "${TMPDIR:-/tmp}/shapes-$release.XXXXXX")
     trap 'chroot_remove "$root"' EXIT
-    archives="$cache/archives-$release-package"
     start=$SECONDS
     chroot_make "$release" "$cache" "$root" || fail "no $release chroot"
     echo "$release base unpacked in $((SECONDS - start)) s"
@@ -395,7 +394,7 @@ EOF
     cp "$installed_test" "$root/opt/tests/"
     # The tests' settings from ctest's environment go in with them.
     mapfile -t settings < <(env | grep -E '^(SHAPES_[A-Z_]*|ASAN_OPTIONS|UBSAN_OPTIONS)=' || true)
-    if ! chroot_run "$root" "$archives" env "${settings[@]}" \
+    if ! chroot_run "$root" env "${settings[@]}" \
       "/opt/tests/$(basename "$installed_test")" >"$root/tmp/test.log" 2>&1; then
       cat "$root/tmp/test.log" >&2
       fail "the installed program's case failed on $release"
@@ -444,7 +443,6 @@ EOF
     echo "harness built for $arch in $((SECONDS - start)) s"
     root=$(mktemp -d "${TMPDIR:-/tmp}/shapes-$release-$arch.XXXXXX")
     trap 'chroot_remove "$root"' EXIT
-    archives="$cache/archives-$release-$arch-arm"
     chroot_make "$release" "$cache" "$root" "$arch" || fail "no $release $arch chroot"
     echo "$release $arch base unpacked in $((SECONDS - start)) s"
     chroot_arch=$(in_chroot dpkg --print-architecture)
@@ -461,7 +459,7 @@ EOF
     in_chroot apt-get install -y -q --no-install-recommends xvfb openbox "${libraries[@]}" >/dev/null
     mkdir -p "$root/opt/tests"
     cp "$snapshot" "$root/opt/tests/"
-    if ! chroot_run "$root" "$archives" /opt/tests/shapes-snapshot /tmp/scene.png shapes-demo \
+    if ! chroot_run "$root" /opt/tests/shapes-snapshot /tmp/scene.png shapes-demo \
       >"$root/tmp/snapshot.log" 2>&1; then
       cat "$root/tmp/snapshot.log" >&2
       fail "the installed program did not show the scene and end with status 0 on $release $arch"
