@@ -1,10 +1,11 @@
-# Fresh Debian systems for the tests: a minbase chroot of a release,
-# unpacked from a base kept in a cache folder (a finished system made by
-# mmdebstrap, once a week or when the release's archive moves on), and
-# commands run in it. Every package comes through the package cache that
-# serves the cache folder (tests/apt_cache.sh, started by the tests'
-# apt_cache fixture), and apt checks each against the release's signed
-# lists. Sourced, not run; needs root.
+# Fresh Debian systems for the tests: the bases kept in a cache folder
+# (tarballs of finished minbase systems made by mmdebstrap, made again
+# once a week), which autopkgtest-virt-unshare unpacks for the package
+# tests, and minbase chroots unpacked from them with commands run in them.
+# Every package comes through the package cache that serves the cache
+# folder (tests/apt_cache.sh, started by the tests' apt_cache fixture),
+# and apt checks each against the release's signed lists. Sourced, not
+# run; needs root.
 #
 # Everything run in a chroot runs in a mount and PID namespace of its own
 # (unshare): its /proc, /dev and the folders mounted there are seen by it
@@ -29,30 +30,16 @@ chroot_mirror() {
 }
 
 # How long a base is kept before it is made again, in minutes: a week.
+# Between, the systems made from it bring its packages up to date with
+# apt (autopkgtest's --apt-upgrade; the newcomer's apt-get update).
 chroot_base_minutes=$((7 * 24 * 60))
 
-# Whether the base $1 of release $2 from the archive $3 is still the one to
-# use: younger than a week, and made from the archive's InRelease that the
-# archive serves now (its hash is kept beside the base, in $1.inrelease).
+# Whether the base $1 is still the one to use: younger than a week; says
+# why not.
 chroot_base_fresh() {
-  local base=$1 release=$2 mirror=$3 now
-  [ -s "$base" ] && [ -s "$base.inrelease" ] || return 1
-  [ -n "$(find "$base" -mmin -"$chroot_base_minutes")" ] || {
-    echo "the base $base is older than a week: made again" >&2
-    return 1
-  }
-  now=$(mktemp)
-  if ! /usr/lib/apt/apt-helper download-file "$mirror/dists/$release/InRelease" "$now" \
-    >/dev/null 2>&1; then
-    rm -f "$now"
-    echo "cannot read $mirror/dists/$release/InRelease: the base $base is kept" >&2
-    return 0
-  fi
-  local hash
-  hash=$(sha256sum <"$now" | cut -d' ' -f1)
-  rm -f "$now"
-  [ "$hash" = "$(cat "$base.inrelease")" ] || {
-    echo "the $release archive has moved on since $base was made: made again" >&2
+  [ -s "$1" ] || return 1
+  [ -n "$(find "$1" -mmin -"$chroot_base_minutes")" ] || {
+    echo "the base $1 is older than a week: made again" >&2
     return 1
   }
 }
@@ -80,9 +67,9 @@ chroot_base() {
   local release=$1 cache=$2 arch=${3:-}
   [ -n "$arch" ] || arch=$(dpkg --print-architecture)
   local name=$release-$arch
-  local base="$cache/$name-minbase.tar" mirror builder tar hooks proxy
-  mirror=$(chroot_mirror) && proxy=$(chroot_proxy "$cache") && builder=$(tool mmdebstrap) &&
-    tar=$(tool gnu-tar) || return 1
+  local base="$cache/$name-minbase.tar" mirror builder hooks proxy
+  mirror=$(chroot_mirror) && proxy=$(chroot_proxy "$cache") && builder=$(tool mmdebstrap) ||
+    return 1
   hooks=$(dirname "$(dirname "$builder")")/share/mmdebstrap/hooks
   [ -d "$hooks/maybe-merged-usr" ] || {
     echo "$builder has no hook maybe-merged-usr in $hooks" >&2
@@ -91,8 +78,8 @@ chroot_base() {
   mkdir -p "$cache"
   (
     flock 9
-    if ! chroot_base_fresh "$base" "$release" "$mirror"; then
-      local work lists
+    if ! chroot_base_fresh "$base"; then
+      local work
       echo "making the $name base in $cache from $mirror (once a week for every test)" >&2
       work=$(mktemp -d "$cache/make-$name.XXXXXX")
       # The lists stay, and no translations of the packages' descriptions
@@ -115,13 +102,6 @@ chroot_base() {
         echo "$builder could not make the $name base" >&2
         exit 1
       fi
-      lists=$("$tar" -tf "$work/base.tar" | grep "_dists_${release}_InRelease\$") &&
-        "$tar" -xOf "$work/base.tar" "$lists" | sha256sum | cut -d' ' -f1 >"$work/inrelease" || {
-        rm -rf "$work"
-        echo "the $name base made by $builder has no InRelease of $release" >&2
-        exit 1
-      }
-      mv "$work/inrelease" "$base.inrelease"
       mv "$work/base.tar" "$base"
       rm -rf "$work"
     fi

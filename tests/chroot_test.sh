@@ -5,9 +5,8 @@
 #       damaged is fetched again or refused by apt with its reason, and
 #       never reaches dpkg: a table of damages
 #   chroot_test.sh fresh CACHE
-#       a base is used again while it is younger than a week and its
-#       release's archive serves the InRelease it was made from; older, or
-#       made from another InRelease, it is made again
+#       a base is used again while it is younger than a week; older, it is
+#       made again, saying so
 #   chroot_test.sh mirror
 #       the archive is SHAPES_DEBIAN_MIRROR's when set, else the one this
 #       machine's apt sources name; with none there, it says so
@@ -80,21 +79,15 @@ case "$1" in
   fresh)
     cache=$2
     base=$(chroot_base bookworm "$cache") || fail "no bookworm base"
-    mirror=$(chroot_mirror)
-    # A stand-in for the base: the file's age and the recorded hash are
-    # what is judged.
+    [ "$(chroot_base bookworm "$cache" 2>&1)" = "$base" ] || fail "the base made now is made again"
+    # A stand-in for the base: the file's age is what is judged.
     copy="$work/base.tar"
     echo "a base" >"$copy"
-    cp "$base.inrelease" "$copy.inrelease"
-    chroot_base_fresh "$copy" bookworm "$mirror" || fail "a base made now is not used again"
+    chroot_base_fresh "$copy" || fail "a base made now is not used again"
     touch -d '8 days ago' "$copy"
-    ! chroot_base_fresh "$copy" bookworm "$mirror" 2>"$work/log" || fail "a base of 8 days is used"
+    ! chroot_base_fresh "$copy" 2>"$work/log" || fail "a base of 8 days is used"
     grep -q "older than a week" "$work/log" || fail "nothing said the base is older than a week"
-    touch "$copy"
-    sha256sum </dev/null | cut -d' ' -f1 >"$copy.inrelease"
-    ! chroot_base_fresh "$copy" bookworm "$mirror" 2>"$work/log" ||
-      fail "a base made from another InRelease is used"
-    grep -q "archive has moved on" "$work/log" || fail "nothing said the archive has moved on"
+    ! chroot_base_fresh "$work/none.tar" 2>"$work/log" || fail "a missing base is used"
     ;;
   mirror)
     [ "$(SHAPES_DEBIAN_MIRROR=http://mirror.example.org/debian/ chroot_mirror)" = \

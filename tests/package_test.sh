@@ -128,10 +128,12 @@ package_tests() {
   mapfile -t settings < <(env | grep -E '^(SHAPES_[A-Z_]*|ASAN_OPTIONS|UBSAN_OPTIONS)=' |
     sed 's/^/--env=/' || true)
   # The system's apt gets every package through the package cache, and
-  # dpkg does not sync each file it unpacks (chroot_make says why).
+  # dpkg does not sync each file it unpacks (chroot_make says why). The
+  # base's packages are brought up to date first (--apt-upgrade), so that
+  # a base of a week ago tests what the archive serves now.
   local setup="printf '%s\n' 'Acquire::http::Proxy \"$proxy\";' \
     'DPkg::Options:: \"--force-unsafe-io\";' >/etc/apt/apt.conf.d/90shapes-tests"
-  autopkgtest --output-dir "$work/out" --setup-commands "$setup" "${settings[@]}" \
+  autopkgtest --output-dir "$work/out" --setup-commands "$setup" --apt-upgrade "${settings[@]}" \
     "$file" "$tests_deb" "$work/source/" -- unshare --tarball "$base" \
     --prefix "${TMPDIR:-/tmp}/shapes-testbed-$release-$arch." || status=$?
   echo "autopkgtest ended with status $status; its summary:"
