@@ -22,8 +22,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 command=$1 store=$2 owner=${3:-$PPID}
 mkdir -p "$store/holds"
 pidfile="$store/apt-cacher-ng.pid"
-# Not apt-cacher-ng's own 3142, where a machine's own may serve.
-port=3143
+# A port of the store's own, from its path, so that two stores on one
+# machine (another SHAPES_CACHE_DIR) do not meet: 3143 to 4142, above
+# apt-cacher-ng's own 3142, where a machine's own may serve.
+port=$((3143 + $(printf '%s' "$store" | cksum | cut -d' ' -f1) % 1000))
 
 # The server's process, when one runs that serves this store.
 server() {
@@ -52,9 +54,11 @@ case "$command" in
       hold "$store/users.lock" "$owner" </dev/null >/dev/null 2>&1 8>&- &
     echo $! >"$store/holds/$owner"
     if [ -n "$(server)" ]; then
+      # The port it was started on, should the rule above change.
+      port=$(sed -n 's|^http://127\.0\.0\.1:\([0-9]*\)$|\1|p' "$store/proxy" 2>/dev/null) &&
+        [ -n "$port" ] || fail "the apt-cacher-ng of $store ($(server)) left no address in $store/proxy"
       answers "$port" || fail "the apt-cacher-ng of $store ($(server)) does not answer on port $port"
       echo "apt-cacher-ng $(server) already serves $store on 127.0.0.1:$port"
-      echo "http://127.0.0.1:$port" >"$store/proxy"
       exit 0
     fi
     mkdir -p "$store/conf" "$store/cache" "$store/log"
