@@ -13,7 +13,8 @@
 #       lets go of OWNER's hold; the last holder's stop ends the server and
 #       removes STORE/proxy
 # Runs of the tests in several clones of this machine share the one
-# server: each holds it while it runs, and the last to go stops it.
+# server: each holds it while it runs, and the last to go stops it. A run
+# killed before its stop leaves it serving until another run's stop.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/check.sh"
