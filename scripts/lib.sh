@@ -62,16 +62,20 @@ WINDOWS_TEST_PACKAGES=(tool:wine64)
 # renderer makes the hicolor theme's PNGs.
 PACKAGE_PACKAGES=(tool:dpkg-shlibdeps file "${ICON_PACKAGES[@]}")
 # The package tests on top of those: lintian judges the Debian package,
-# mmdebstrap makes the clean Debian systems it is installed on, and git
+# mmdebstrap makes the clean Debian systems it is installed on, which get
+# their packages through apt-cacher-ng (tests/apt_cache.sh), autopkgtest
+# runs the package's tests there (autopkgtest-virt-unshare, which maps
+# subordinate ids with uidmap's newuidmap), and git
 # tells the source tree's files from build and npm trees;
 # desktop-file-validate and appstreamcli judge the desktop entry and the
 # metainfo; gio and gtk-launch start the program from its entry as a menu
 # does (the chroots install gio for their test of it).
-PACKAGE_TEST_PACKAGES=(tool:lintian tool:mmdebstrap tool:git tool:desktop-file-validate
-  tool:appstreamcli libglib2.0-bin libgtk-3-bin)
+PACKAGE_TEST_PACKAGES=(tool:lintian tool:mmdebstrap apt-cacher-ng autopkgtest uidmap tool:git
+  tool:desktop-file-validate tool:appstreamcli libglib2.0-bin libgtk-3-bin)
 # The newcomer tests: mmdebstrap makes a Debian 12, 13 and testing to
-# follow the README on, and git hands the commit under test to each.
-NEWCOMER_PACKAGES=(tool:mmdebstrap tool:git)
+# follow the README on, whose packages come through apt-cacher-ng, and git
+# hands the commit under test to each.
+NEWCOMER_PACKAGES=(tool:mmdebstrap apt-cacher-ng tool:git)
 # The reproducible tests, which build each output twice, the second time on
 # a faked clock (faketime), clone the source with git and show with
 # diffoscope how two outputs differ, and unpack a zip with unzip; the

@@ -1,7 +1,11 @@
-# Fresh Debian systems for the tests: a minbase chroot of a release,
-# unpacked from a base kept in a cache folder (a finished system made by
-# mmdebstrap, once a week or when the release's archive moves on), and
-# commands run in it. Sourced, not run; needs root.
+# Fresh Debian systems for the tests: the bases kept in a cache folder
+# (tarballs of finished minbase systems made by mmdebstrap, made again
+# once a week), which autopkgtest-virt-unshare unpacks for the package
+# tests, and minbase chroots unpacked from them with commands run in them.
+# Every package comes through the package cache that serves the cache
+# folder (tests/apt_cache.sh, started by the tests' apt_cache fixture),
+# and apt checks each against the release's signed lists. Sourced, not
+# run; needs root.
 #
 # Everything run in a chroot runs in a mount and PID namespace of its own
 # (unshare): its /proc, /dev and the folders mounted there are seen by it
@@ -26,30 +30,28 @@ chroot_mirror() {
 }
 
 # How long a base is kept before it is made again, in minutes: a week.
+# Between, the systems made from it bring its packages up to date with
+# apt (autopkgtest's --apt-upgrade; the newcomer's apt-get update).
 chroot_base_minutes=$((7 * 24 * 60))
 
-# Whether the base $1 of release $2 from the archive $3 is still the one to
-# use: younger than a week, and made from the archive's InRelease that the
-# archive serves now (its hash is kept beside the base, in $1.inrelease).
+# Whether the base $1 is still the one to use: younger than a week; says
+# why not.
 chroot_base_fresh() {
-  local base=$1 release=$2 mirror=$3 now
-  [ -s "$base" ] && [ -s "$base.inrelease" ] || return 1
-  [ -n "$(find "$base" -mmin -"$chroot_base_minutes")" ] || {
-    echo "the base $base is older than a week: made again" >&2
+  [ -s "$1" ] || return 1
+  [ -n "$(find "$1" -mmin -"$chroot_base_minutes")" ] || {
+    echo "the base $1 is older than a week: made again" >&2
     return 1
   }
-  now=$(mktemp)
-  if ! /usr/lib/apt/apt-helper download-file "$mirror/dists/$release/InRelease" "$now" \
-    >/dev/null 2>&1; then
-    rm -f "$now"
-    echo "cannot read $mirror/dists/$release/InRelease: the base $base is kept" >&2
-    return 0
-  fi
-  local hash
-  hash=$(sha256sum <"$now" | cut -d' ' -f1)
-  rm -f "$now"
-  [ "$hash" = "$(cat "$base.inrelease")" ] || {
-    echo "the $release archive has moved on since $base was made: made again" >&2
+}
+
+# The package cache that every system and base kept in the cache folder $1
+# gets its packages through (tests/apt_cache.sh, its store in
+# $1/apt-cacher-ng): its address for apt, printed; says why there is none
+# and returns 1.
+chroot_proxy() {
+  cat "$1/apt-cacher-ng/proxy" 2>/dev/null || {
+    echo "no package cache serves $1: tests/apt_cache.sh start $1/apt-cacher-ng" \
+      "(the tests' apt_cache fixture) starts one" >&2
     return 1
   }
 }
@@ -65,8 +67,9 @@ chroot_base() {
   local release=$1 cache=$2 arch=${3:-}
   [ -n "$arch" ] || arch=$(dpkg --print-architecture)
   local name=$release-$arch
-  local base="$cache/$name-minbase.tar" mirror builder tar hooks
-  mirror=$(chroot_mirror) && builder=$(tool mmdebstrap) && tar=$(tool gnu-tar) || return 1
+  local base="$cache/$name-minbase.tar" mirror builder hooks proxy
+  mirror=$(chroot_mirror) && proxy=$(chroot_proxy "$cache") && builder=$(tool mmdebstrap) ||
+    return 1
   hooks=$(dirname "$(dirname "$builder")")/share/mmdebstrap/hooks
   [ -d "$hooks/maybe-merged-usr" ] || {
     echo "$builder has no hook maybe-merged-usr in $hooks" >&2
@@ -75,8 +78,8 @@ chroot_base() {
   mkdir -p "$cache"
   (
     flock 9
-    if ! chroot_base_fresh "$base" "$release" "$mirror"; then
-      local work lists
+    if ! chroot_base_fresh "$base"; then
+      local work
       echo "making the $name base in $cache from $mirror (once a week for every test)" >&2
       work=$(mktemp -d "$cache/make-$name.XXXXXX")
       # The lists stay, and no translations of the packages' descriptions
@@ -87,10 +90,10 @@ chroot_base() {
       # was on a past day only when told not to check that week.
       # mmdebstrap's maybe-merged-usr hook merges /usr as debootstrap does
       # where the release has usr-is-merged, instead of installing usrmerge
-      # and Perl (Debian 12). The base's packages are downloaded each time
-      # it is made: mmdebstrap's apt would take a kept one by its size
-      # alone.
-      if ! "$builder" --mode=root --variant=minbase --architectures="$arch" \
+      # and Perl (Debian 12). Its packages come through the package cache,
+      # named to its apt in the environment, so that the base keeps no trace
+      # of it.
+      if ! http_proxy=$proxy "$builder" --mode=root --variant=minbase --architectures="$arch" \
         --aptopt='Acquire::Check-Valid-Until "false"' --skip=cleanup/apt/lists \
         --aptopt='Acquire::Languages "none"' --hook-dir="$hooks/maybe-merged-usr" \
         "$release" "$work/base.tar" "$mirror" >"$work/log" 2>&1; then
@@ -99,13 +102,6 @@ chroot_base() {
         echo "$builder could not make the $name base" >&2
         exit 1
       fi
-      lists=$("$tar" -tf "$work/base.tar" | grep "_dists_${release}_InRelease\$") &&
-        "$tar" -xOf "$work/base.tar" "$lists" | sha256sum | cut -d' ' -f1 >"$work/inrelease" || {
-        rm -rf "$work"
-        echo "the $name base made by $builder has no InRelease of $release" >&2
-        exit 1
-      }
-      mv "$work/inrelease" "$base.inrelease"
       mv "$work/base.tar" "$base"
       rm -rf "$work"
     fi
@@ -125,58 +121,15 @@ chroot_make() {
     echo "could not unpack $base into $root" >&2
     return 1
   }
-  # apt's downloads go to a folder of this machine's, mounted in; its own
-  # user there could not write to it. For testing's Release file, see
-  # chroot_base. Packages found in that folder are held against the
-  # archive's hashes before dpkg unpacks them (chroot_verify_hook).
-  local hook=/usr/local/lib/shapes-tests/verify-cached-packages
-  mkdir -p "$root${hook%/*}"
-  chroot_verify_hook >"$root$hook"
-  chmod 755 "$root$hook"
-  # dpkg does not sync each file it unpacks (--force-unsafe-io): a system
-  # that lives for one test needs no file kept through a power cut, and
-  # under qemu the syncs took a third of apt's time.
-  printf '%s\n' 'APT::Sandbox::User "root";' 'Acquire::Check-Valid-Until "false";' \
-    'DPkg::Options:: "--force-unsafe-io";' "DPkg::Pre-Install-Pkgs:: \"$hook\";" \
-    "DPkg::Tools::Options::$hook::Version \"3\";" \
-    >"$root/etc/apt/apt.conf.d/90shapes-tests"
-}
-
-# Prints the hook that apt runs in a system before dpkg (DPkg::Pre-Install-
-# Pkgs, its protocol's version 3). apt takes a package it finds in its
-# archives folder when the size is right, without checking its hash; this
-# folder holds what earlier runs downloaded, so the hook holds each package
-# apt is about to unpack from there against the hash the release's signed
-# lists give it (apt-get download --print-uris), and one that differs is
-# downloaded again, against that hash (apt-helper), before dpkg sees it.
-chroot_verify_hook() {
-  cat <<'HOOK'
-#!/bin/sh
-set -eu
-archives=/var/cache/apt/archives
-# apt's configuration first, up to an empty line; then a line a package.
-while read -r line && [ -n "$line" ]; do :; done
-wanted=""
-while read -r name old old_arch old_ma direction new arch ma action; do
-  case $action in
-    "$archives"/*.deb)
-      [ "$arch" = all ] && wanted="$wanted $name=$new" || wanted="$wanted $name:$arch=$new" ;;
-  esac
-done
-[ -n "$wanted" ] || exit 0
-# shellcheck disable=SC2086
-apt-get download --print-uris $wanted | while read -r uri file size hash; do
-  case $hash in
-    SHA256:*) ;;
-    *) echo "verify-cached-packages: apt gives no SHA256 for $file ($hash)" >&2; exit 1 ;;
-  esac
-  [ "$(sha256sum <"$archives/$file" | cut -d' ' -f1)" = "${hash#SHA256:}" ] && continue
-  echo "verify-cached-packages: the kept $file differs from the archive's; downloading it again" >&2
-  rm -f "$archives/$file"
-  uri=${uri#\'} uri=${uri%\'}
-  /usr/lib/apt/apt-helper download-file "$uri" "$archives/$file" "$hash" >/dev/null
-done
-HOOK
+  # apt gets every package through the package cache (chroot_proxy). For
+  # testing's Release file, see chroot_base. dpkg does not sync each file
+  # it unpacks (--force-unsafe-io): a system that lives for one test needs
+  # no file kept through a power cut, and under qemu the syncs took a
+  # third of apt's time.
+  local proxy
+  proxy=$(chroot_proxy "$cache") || return 1
+  printf '%s\n' "Acquire::http::Proxy \"$proxy\";" 'Acquire::Check-Valid-Until "false";' \
+    'DPkg::Options:: "--force-unsafe-io";' >"$root/etc/apt/apt.conf.d/90shapes-tests"
 }
 
 # Makes sure that the programs of the Debian architecture $1 run here
@@ -207,46 +160,31 @@ chroot_binfmt() {
   fi
 }
 
-# Folders of this machine's that chroot_run mounts in every chroot besides
-# apt's downloads, as HOST=INSIDE (INSIDE made when missing, neither with a
+# Folders of this machine's that chroot_run mounts in every chroot, as
+# HOST=INSIDE (INSIDE made when missing, neither with a
 # newline or HOST with "="); none unless a caller sets it.
 chroot_mounts=()
 
-# Runs "$@" as root in the chroot $1, with apt's downloads kept in the
-# folder $2 (made if missing), so a second run fetches nothing again, and
-# chroot_mounts mounted. No caller's DISPLAY and no standard input reach
-# it. apt fails at once when another apt holds the folder's lock, so a run
-# that finds another's chroot using the folder (a second clone's tests on
-# this machine) says so and waits for it.
+# Runs "$@" as root in the chroot $1, with chroot_mounts mounted. No
+# caller's DISPLAY and no standard input reach it.
 chroot_run() {
-  local root=$1 archives=$2
-  shift 2
-  mkdir -p "$archives/partial"
-  exec {lock}>"$archives.lock"
-  if ! flock -n "$lock"; then
-    echo "waiting for another chroot that downloads into $archives" >&2
-    flock "$lock"
-  fi
-  local status=0
+  local root=$1
+  shift
   env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     DEBIAN_FRONTEND=noninteractive \
     unshare --mount --pid --fork --kill-child bash -c '
       set -e
-      root=$1 archives=$2 mounts=$3
-      shift 3
+      root=$1 mounts=$2
+      shift 2
       mount -t proc proc "$root/proc"
       mount --rbind /dev "$root/dev"
-      mount --bind "$archives" "$root/var/cache/apt/archives"
       while IFS= read -r pair; do
         [ -n "$pair" ] || continue
         mkdir -p "$root${pair#*=}"
         mount --bind "${pair%%=*}" "$root${pair#*=}"
       done <<<"$mounts"
       exec chroot "$root" "$@"
-    ' chroot-run "$root" "$archives" "$(printf '%s\n' "${chroot_mounts[@]}")" "$@" </dev/null ||
-    status=$?
-  exec {lock}>&-
-  return $status
+    ' chroot-run "$root" "$(printf '%s\n' "${chroot_mounts[@]}")" "$@" </dev/null
 }
 
 # Removes the chroot $1 made by chroot_make. Nothing is mounted in it
@@ -255,13 +193,13 @@ chroot_remove() {
   [ -n "$1" ] && [ -d "$1" ] && rm -rf --one-file-system "$1"
 }
 
-# Runs "$@" in the chroot $1 as chroot_run does (apt's downloads in $2) and
-# prints its output, standard error included; on failure shows the end of
-# it on standard error and returns 1.
+# Runs "$@" in the chroot $1 as chroot_run does and prints its output,
+# standard error included; on failure shows the end of it on standard
+# error and returns 1.
 chroot_check() {
-  local root=$1 archives=$2 output
-  shift 2
-  if ! output=$(chroot_run "$root" "$archives" "$@" 2>&1); then
+  local root=$1 output
+  shift
+  if ! output=$(chroot_run "$root" "$@" 2>&1); then
     echo "$output" | tail -n 60 >&2
     echo "in the chroot $root: $* failed" >&2
     return 1

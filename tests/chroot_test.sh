@@ -1,18 +1,17 @@
 #!/usr/bin/env bash
 # What tests/chroot.sh keeps between runs, one check per call:
-#   chroot_test.sh kept-package CACHE
-#       a package kept in apt's downloads folder that differs from the
-#       archive's, at the same size (apt alone would take it), is
-#       downloaded again before dpkg unpacks it, and the system gets the
-#       archive's
+#   chroot_test.sh cached-package CACHE
+#       a package kept in the package cache (tests/apt_cache.sh) that is
+#       damaged is fetched again or refused by apt with its reason, and
+#       never reaches dpkg: a table of damages
 #   chroot_test.sh fresh CACHE
-#       a base is used again while it is younger than a week and its
-#       release's archive serves the InRelease it was made from; older, or
-#       made from another InRelease, it is made again
+#       a base is used again while it is younger than a week; older, it is
+#       made again, saying so
 #   chroot_test.sh mirror
 #       the archive is SHAPES_DEBIAN_MIRROR's when set, else the one this
 #       machine's apt sources name; with none there, it says so
-# CACHE is where the bases are kept (SHAPES_CHROOT_CACHE). Needs root.
+# CACHE is where the bases are kept (SHAPES_CHROOT_CACHE), its package
+# cache running. Needs root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/chroot.sh"
@@ -22,45 +21,73 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/shapes-chroot-test.XXXXXX")
 trap 'chroot_remove "$work/root" || true; rm -rf "$work"' EXIT
 
 case "$1" in
-  kept-package)
+  cached-package)
     cache=$2
     chroot_make bookworm "$cache" "$work/root" || fail "no bookworm chroot"
-    archives="$work/archives"
-    in_chroot() { chroot_check "$work/root" "$archives" "$@"; }
+    in_chroot() { chroot_check "$work/root" "$@"; }
     in_chroot apt-get update -qq >/dev/null
-    in_chroot apt-get install -y -qq --download-only hello-traditional >/dev/null
-    deb=$(ls "$archives"/hello-traditional_*.deb)
-    good=$(sha256sum <"$deb")
-    # One byte of the kept package changed: its size stays.
-    size=$(stat -c %s "$deb")
-    printf '\377' | dd of="$deb" bs=1 seek=$((size / 2)) conv=notrunc status=none
-    [ "$(sha256sum <"$deb")" != "$good" ] && [ "$(stat -c %s "$deb")" = "$size" ] ||
-      fail "the kept package was not changed at its size"
-    log=$(in_chroot apt-get install -y -q hello-traditional 2>&1) ||
-      fail "apt-get install failed on a changed kept package"
-    grep -q "the kept $(basename "$deb") differs from the archive's" <<<"$log" ||
-      fail "nothing said that the kept $(basename "$deb") differs from the archive's"
-    [ "$(sha256sum <"$deb")" = "$good" ] || fail "the kept package is still not the archive's"
-    [ "$(in_chroot hello)" = "Hello, world!" ] || fail "the installed hello does not greet"
+    # The package's file in the cache's store, kept under its URI's path,
+    # and its hash in the release's signed lists.
+    uri=$(in_chroot apt-get download --print-uris hello-traditional | cut -d"'" -f2)
+    kept="$cache/apt-cacher-ng/cache/${uri#http://}"
+    listed=$(in_chroot apt-cache show --no-all-versions hello-traditional | sed -n 's/^SHA256: //p')
+    [ -n "$listed" ] || fail "the lists give no SHA256 of hello-traditional"
+    # Rows: what is done to the kept file => what apt does with it.
+    for row in "nothing => installed" "cut-short => installed" \
+      "changed-at-its-size => refused"; do
+      damage=${row%% => *} outcome=${row##* => }
+      # The kept file as the archive has it, and none in the system's own
+      # downloads folder.
+      in_chroot sh -c 'apt-get install -y -qq --download-only hello-traditional && apt-get clean' \
+        >/dev/null
+      [ "$(sha256sum <"$kept" | cut -d' ' -f1)" = "$listed" ] ||
+        fail "$row: the cache does not keep the archive's $kept"
+      size=$(stat -c %s "$kept")
+      case $damage in
+        nothing) ;;
+        cut-short) truncate -s $((size / 2)) "$kept" ;;
+        changed-at-its-size)
+          printf '\377' | dd of="$kept" bs=1 seek=$((size / 2)) conv=notrunc status=none
+          [ "$(sha256sum <"$kept" | cut -d' ' -f1)" != "$listed" ] ||
+            fail "$row: the kept file was not changed"
+          ;;
+      esac
+      status=0
+      log=$(chroot_run "$work/root" apt-get install -y -q hello-traditional 2>&1) || status=$?
+      installed=$(in_chroot dpkg-query -W -f='${Status}' hello-traditional 2>/dev/null || true)
+      case $outcome in
+        installed)
+          [ $status -eq 0 ] || { echo "$log" >&2; fail "$row: apt-get install failed"; }
+          [ "$(in_chroot hello)" = "Hello, world!" ] || fail "$row: the installed hello does not greet"
+          [ "$(sha256sum <"$kept" | cut -d' ' -f1)" = "$listed" ] ||
+            fail "$row: the cache did not fetch the archive's file again"
+          in_chroot apt-get purge -y -qq hello-traditional >/dev/null
+          ;;
+        refused)
+          [ $status -ne 0 ] || fail "$row: apt-get installed the damaged package"
+          grep -q "Hash Sum mismatch" <<<"$log" ||
+            { echo "$log" >&2; fail "$row: apt did not refuse it for its hash"; }
+          [ "$installed" != "install ok installed" ] && ! grep -q "Unpacking hello-traditional" \
+            <<<"$log" || fail "$row: the damaged package reached dpkg"
+          # The cache fetches it again once its damaged copy is gone.
+          rm -f "$kept" "$kept.head"
+          ;;
+      esac
+      echo "$row: $(grep -m1 -E "Hash Sum mismatch|^Setting up hello" <<<"$log")"
+    done
     ;;
   fresh)
     cache=$2
     base=$(chroot_base bookworm "$cache") || fail "no bookworm base"
-    mirror=$(chroot_mirror)
-    # A stand-in for the base: the file's age and the recorded hash are
-    # what is judged.
+    [ "$(chroot_base bookworm "$cache" 2>&1)" = "$base" ] || fail "the base made now is made again"
+    # A stand-in for the base: the file's age is what is judged.
     copy="$work/base.tar"
     echo "a base" >"$copy"
-    cp "$base.inrelease" "$copy.inrelease"
-    chroot_base_fresh "$copy" bookworm "$mirror" || fail "a base made now is not used again"
+    chroot_base_fresh "$copy" || fail "a base made now is not used again"
     touch -d '8 days ago' "$copy"
-    ! chroot_base_fresh "$copy" bookworm "$mirror" 2>"$work/log" || fail "a base of 8 days is used"
+    ! chroot_base_fresh "$copy" 2>"$work/log" || fail "a base of 8 days is used"
     grep -q "older than a week" "$work/log" || fail "nothing said the base is older than a week"
-    touch "$copy"
-    sha256sum </dev/null | cut -d' ' -f1 >"$copy.inrelease"
-    ! chroot_base_fresh "$copy" bookworm "$mirror" 2>"$work/log" ||
-      fail "a base made from another InRelease is used"
-    grep -q "archive has moved on" "$work/log" || fail "nothing said the archive has moved on"
+    ! chroot_base_fresh "$work/none.tar" 2>"$work/log" || fail "a missing base is used"
     ;;
   mirror)
     [ "$(SHAPES_DEBIAN_MIRROR=http://mirror.example.org/debian/ chroot_mirror)" = \

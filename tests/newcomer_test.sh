@@ -35,7 +35,6 @@ case "$convert" in
   none | impostor) ;;
   *) fail "CONVERT is none or impostor, not '$convert'" ;;
 esac
-archives="$cache/archives-$release-newcomer"
 root=$(mktemp -d "${TMPDIR:-/tmp}/shapes-newcomer-$release.XXXXXX")
 # The system's root folder, as on any machine: its users other than root
 # (the compositors that refuse root) get through it.
@@ -69,7 +68,7 @@ esac
 # the clone, with the launcher's settings; prints their output, and on
 # failure its end.
 newcomer() {
-  chroot_check "$root" "$archives" env "${launcher[@]}" \
+  chroot_check "$root" env "${launcher[@]}" \
     bash -lc "cd /root/shapes-demo 2>/dev/null || true; $1"
 }
 

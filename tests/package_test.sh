@@ -10,20 +10,19 @@
 #   package_test.sh metadata DIR VERSION [ARCH]  the Debian package's control fields
 #   package_test.sh lintian DIR VERSION [ARCH]   lintian -EvIL +pedantic finds nothing
 #   package_test.sh files DIR VERSION [ARCH]     what the .deb and the .tar.gz hold
-#   package_test.sh t64-names             a package's name in another release, both ways
 #   package_test.sh clean RELEASE DIR VERSION CACHE INSTALLED_TEST
-#       on a fresh minbase Debian RELEASE (a chroot; base tarball kept in
-#       CACHE): apt-get install ./the .deb, then INSTALLED_TEST runs the
-#       installed program there, on that release's Xvfb and openbox, as
-#       it is and from its desktop entry
+#       the package's own tests (packaging/debian/tests), run by autopkgtest
+#       against the .deb in a fresh minbase Debian RELEASE (its base kept
+#       in CACHE), INSTALLED_TEST in their test-only package: the installed
+#       program on that release's Xvfb and openbox, as it is and from its
+#       desktop entry, and its files in place
 #   package_test.sh desktop BUILD ICON_CHECK
 #       the desktop entry, metainfo and icons cmake --install installs
-#   package_test.sh emulated RELEASE ARCH DIR VERSION CACHE SOURCE SCENE_CHECK
-#       the same for the cross-built package of ARCH, on a fresh minbase
-#       Debian RELEASE of ARCH run through qemu-user-static and binfmt_misc:
-#       the harness's shapes-snapshot, cross-built from SOURCE, saves the
-#       installed program's first full-screen frame on that system's Xvfb
-#       and openbox and ends it with Escape; SCENE_CHECK judges the frame
+#   package_test.sh emulated RELEASE ARCH DIR VERSION CACHE SOURCE
+#       the same for the cross-built package of ARCH, in a fresh minbase
+#       Debian RELEASE of ARCH run through qemu-user-static and binfmt_misc,
+#       the test-only package holding the harness's shapes-snapshot and
+#       shapes-scene-check cross-built from SOURCE
 # ARCH is a Debian architecture, this machine's own when not given; the
 # packages of another are scripts/package --arch's, built in DIR/package-ARCH.
 set -euo pipefail
@@ -42,30 +41,6 @@ same_lines() {
   fi
 }
 
-# The names a package this machine calls $1 may have in another release:
-# its own, then the same with Debian 13's "t64" suffix (libraries rebuilt
-# for a 64-bit time_t) added, or taken off when it has it.
-t64_names() {
-  echo "$1"
-  if [[ $1 == *t64 ]]; then echo "${1%t64}"; else echo "${1}t64"; fi
-}
-
-# The name a release gives the package this machine calls $1: the first of
-# t64_names that the release knows (its known names on standard input, one
-# a line). Fails when it knows none.
-release_name() {
-  local known candidate
-  known=$(cat)
-  for candidate in $(t64_names "$1"); do
-    grep -qxF -- "$candidate" <<<"$known" && { echo "$candidate"; return 0; }
-  done
-  return 1
-}
-
-# Runs "$@" in the case's chroot $root, apt's downloads in $archives
-# (chroot_check).
-in_chroot() { chroot_check "$root" "$archives" "$@"; }
-
 # The Debian package of version $2 (the project's; the package adds its
 # Debian revision) and architecture $3 in $1/packages.
 deb() {
@@ -75,18 +50,6 @@ deb() {
 # The build of architecture $2 that scripts/package made in $1.
 package_build() {
   if [ "$2" = "$(dpkg --print-architecture)" ]; then echo "$1/package"; else echo "$1/package-$2"; fi
-}
-
-# The packages of architecture $2 that hold the shared libraries the ELF
-# file $1 names (its NEEDED entries), as this machine's dpkg knows them,
-# one a line; a library that no package holds is left out.
-library_packages() {
-  local triplet soname
-  triplet=$(dpkg-architecture -a "$2" -qDEB_HOST_MULTIARCH 2>/dev/null) ||
-    fail "dpkg-architecture does not know $2"
-  for soname in $(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    dpkg -S "*/$triplet/$soname" 2>/dev/null | head -n 1 | cut -d: -f1 || true
-  done | sort -u
 }
 
 # The desktop application's files under the share folder $1, one a line:
@@ -104,6 +67,96 @@ desktop_files() {
 # tests' own name at example.org, a domain kept for examples, so that no
 # real person or address is named.
 TEST_MAINTAINER="shapes-demo package tests <package-tests@example.org>"
+
+# Makes the test-only package shapes-demo-tests of version $3 and the
+# Debian architecture $2 in the new folder $1, holding the programs $4...
+# in /usr/libexec/shapes-demo-tests, where the package's tests run them;
+# its Depends are dpkg-shlibdeps' for them, as the program's package's are.
+# Prints its path.
+tests_package() {
+  local dir=$1 arch=$2 version=$3
+  shift 3
+  local tree="$dir/tree" depends
+  mkdir -p "$tree/DEBIAN" "$tree/usr/libexec/shapes-demo-tests" "$dir/debian"
+  install -m 755 "$@" "$tree/usr/libexec/shapes-demo-tests/" || fail "cannot put $* in the test-only package"
+  # dpkg-shlibdeps reads the package's name from a control file.
+  printf '%s\n' "Source: shapes-demo-tests" "" "Package: shapes-demo-tests" "Architecture: any" \
+    >"$dir/debian/control"
+  depends=$(cd "$dir" && DEB_HOST_ARCH=$arch dpkg-shlibdeps -O -e \
+    "$tree"/usr/libexec/shapes-demo-tests/*) || fail "dpkg-shlibdeps cannot read $*"
+  depends=${depends#shlibs:Depends=}
+  printf '%s\n' "Package: shapes-demo-tests" "Version: $version" "Architecture: $arch" \
+    "Maintainer: $TEST_MAINTAINER" "Depends: $depends" \
+    "Description: the harness's programs that shapes-demo's package tests run" \
+    " Used by the tests in debian/tests alone." >"$tree/DEBIAN/control"
+  dpkg-deb --root-owner-group -Zgzip --build "$tree" "$dir/shapes-demo-tests_${version}_$arch.deb" \
+    >/dev/null || fail "dpkg-deb cannot make the test-only package"
+  echo "$dir/shapes-demo-tests_${version}_$arch.deb"
+}
+
+# Runs the package's tests (packaging/debian/tests) with autopkgtest against
+# the .deb $3 of the Debian architecture $2, in a fresh minbase Debian $1
+# of that architecture (autopkgtest-virt-unshare on its base, chroot_base
+# in the cache folder $4, whose package cache serves its packages), the
+# programs $5... in the test-only package. Fails unless each test passed,
+# but for those whose Architecture field leaves out $2.
+package_tests() {
+  local release=$1 arch=$2 file=$3 cache=$4
+  shift 4
+  local base proxy status=0
+  # (autopkgtest has no question that it answers with status 0: its usage
+  # ends with 20.)
+  command -v autopkgtest >/dev/null || fail "autopkgtest is not installed"
+  # autopkgtest-virt-unshare maps the testbed's users to the caller's
+  # subordinate ids, which root has none of on a new machine.
+  if ! grep -q "^$(id -un):" /etc/subuid 2>/dev/null || ! grep -q "^$(id -un):" /etc/subgid; then
+    echo "giving $(id -un) the subordinate ids 100000-165535 that autopkgtest-virt-unshare maps"
+    (flock 9 && { grep -q "^$(id -un):" /etc/subuid 2>/dev/null ||
+      usermod --add-subuids 100000-165535 --add-subgids 100000-165535 "$(id -un)"; }) \
+      9>"$cache/subordinate-ids.lock" || fail "cannot give $(id -un) subordinate ids"
+  fi
+  base=$(chroot_base "$release" "$cache" "$arch") && proxy=$(chroot_proxy "$cache") ||
+    fail "no $release $arch base"
+  work=$(mktemp -d "${TMPDIR:-/tmp}/shapes-tests-$release-$arch.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/source/debian"
+  cp -r "$here/../packaging/debian/tests" "$work/source/debian/"
+  local tests_deb
+  tests_deb=$(tests_package "$work/tests-package" "$arch" "$(dpkg-deb -f "$file" Version)" "$@")
+  # The tests' settings from ctest's environment go in with them.
+  local settings=()
+  mapfile -t settings < <(env | grep -E '^(SHAPES_[A-Z_]*|ASAN_OPTIONS|UBSAN_OPTIONS)=' |
+    sed 's/^/--env=/' || true)
+  # The system's apt gets every package through the package cache, and
+  # dpkg does not sync each file it unpacks (chroot_make says why). The
+  # base's packages are brought up to date first (--apt-upgrade), so that
+  # a base of a week ago tests what the archive serves now.
+  local setup="printf '%s\n' 'Acquire::http::Proxy \"$proxy\";' \
+    'DPkg::Options:: \"--force-unsafe-io\";' >/etc/apt/apt.conf.d/90shapes-tests"
+  autopkgtest --output-dir "$work/out" --setup-commands "$setup" --apt-upgrade "${settings[@]}" \
+    "$file" "$tests_deb" "$work/source/" -- unshare --tarball "$base" \
+    --prefix "${TMPDIR:-/tmp}/shapes-testbed-$release-$arch." || status=$?
+  echo "autopkgtest ended with status $status; its summary:"
+  cat "$work/out/summary" 2>/dev/null || fail "autopkgtest wrote no summary"
+  # What each test that did not pass printed, from autopkgtest's output.
+  local name verdict reason
+  while read -r name verdict reason; do
+    [ "$verdict" = PASS ] || [ "$verdict" = SKIP ] || {
+      echo "$name printed:" >&2
+      tail -n 30 "$work/out/$name-stdout" "$work/out/$name-stderr" >&2 2>/dev/null || true
+    }
+  done <"$work/out/summary"
+  # 0: every test passed; 2: some were skipped.
+  [ $status -eq 0 ] || [ $status -eq 2 ] || fail "autopkgtest: the tests failed on $release $arch"
+  while read -r name verdict reason; do
+    case $verdict in
+      PASS) ;;
+      SKIP) [[ $reason == *"architecture"* ]] || fail "$name was skipped on $release $arch: $reason" ;;
+      *) fail "$name: $verdict $reason" ;;
+    esac
+  done <"$work/out/summary"
+  grep -q " PASS" "$work/out/summary" || fail "no test passed on $release $arch"
+}
 
 command -v dpkg >/dev/null || fail "dpkg is not on this machine: there is no Debian package"
 native=$(dpkg --print-architecture)
@@ -350,126 +403,33 @@ EOF
       "files of $tarball"
     ;;
   clean)
-    # As a user on a new machine: a fresh minbase system of the release,
-    # `apt-get install ./shapes-demo_*.deb` there, and the installed
-    # program's core case on that release's own Xvfb and openbox. The
-    # harness comes from this build; its libraries are installed by the
-    # names this machine's packages have in that release (release_name).
-    release=$2
+    # As a user on a new machine, as Debian proves its packages: the
+    # package's tests run by autopkgtest, the installed program's core case
+    # and start from its entry among them (INSTALLED_TEST).
+    release=$2 cache=$5 installed_test=$6
     file=$(deb "$3" "$4" "$native")
-    cache=$5
-    installed_test=$6
     [ -f "$file" ] || fail "no $file"
-    root=$(mktemp -d "${TMPDIR:-/tmp}/shapes-$release.XXXXXX")
-    trap 'chroot_remove "$root"' EXIT
-    archives="$cache/archives-$release-package"
-    start=$SECONDS
-    chroot_make "$release" "$cache" "$root" || fail "no $release chroot"
-    echo "$release base unpacked in $((SECONDS - start)) s"
-    cp "$file" "$root/tmp/"
-    in_chroot apt-get update -q >/dev/null
-    installed=$(in_chroot apt-get install -y -q "/tmp/$(basename "$file")")
-    grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' <<<"$installed" || true
-    status=$(in_chroot dpkg-query -W -f='${Status}' shapes-demo)
-    [ "$status" = "install ok installed" ] || fail "shapes-demo is '$status' in the $release chroot"
-    same_lines "$(in_chroot sh -c 'command -v shapes-demo; ls /usr/share/man/man1/shapes-demo.1.gz')" \
-      "$(printf '%s\n' /usr/bin/shapes-demo /usr/share/man/man1/shapes-demo.1.gz)" \
-      "the installed program and manual page"
-    echo "installed in $((SECONDS - start)) s"
-    mapfile -t libraries < <(library_packages "$installed_test" "$native")
-    candidates=()
-    for owner in "${libraries[@]}"; do
-      mapfile -t -O ${#candidates[@]} candidates < <(t64_names "$owner")
-    done
-    known=$(in_chroot sh -c 'for p in "$@"; do
-        apt-cache show "$p" >/dev/null 2>&1 && echo "$p" || true
-      done' known "${candidates[@]}")
-    names=()
-    for owner in "${libraries[@]}"; do
-      names+=("$(release_name "$owner" <<<"$known")") || fail "$release has no package $owner"
-    done
-    # gio (libglib2.0-bin) starts the program from its desktop entry.
-    in_chroot apt-get install -y -q --no-install-recommends xvfb openbox libglib2.0-bin \
-      "${names[@]}" >/dev/null
-    mkdir -p "$root/opt/tests"
-    cp "$installed_test" "$root/opt/tests/"
-    # The tests' settings from ctest's environment go in with them.
-    mapfile -t settings < <(env | grep -E '^(SHAPES_[A-Z_]*|ASAN_OPTIONS|UBSAN_OPTIONS)=' || true)
-    if ! chroot_run "$root" "$archives" env "${settings[@]}" \
-      "/opt/tests/$(basename "$installed_test")" >"$root/tmp/test.log" 2>&1; then
-      cat "$root/tmp/test.log" >&2
-      fail "the installed program's case failed on $release"
-    fi
-    cat "$root/tmp/test.log"
-    grep -q '^\[  PASSED  \] 2 tests\.$' "$root/tmp/test.log" ||
-      fail "not exactly the two cases passed on $release"
-    echo "$release done in $((SECONDS - start)) s"
-    ;;
-  t64-names)
-    # release_name, both ways across Debian 13's t64 renames: "HOST KNOWN
-    # => NAME", KNOWN the release's names (comma-separated), NAME what the
-    # release is asked for ("none": it has no name for it).
-    for row in \
-      "libpng16-16 libpng16-16t64 => libpng16-16t64" \
-      "libpng16-16t64 libpng16-16 => libpng16-16" \
-      "libx11-6 libx11-6,libx11-6t64 => libx11-6" \
-      "libpng16-16t64 libpng16-16,libpng16-16t64 => libpng16-16t64" \
-      "libgtest-dev libgtest-dev => libgtest-dev" \
-      "libpng16-16t64 libpng-dev => none"; do
-      host=${row%% *} known=${row#* } expected=${row##* => }
-      known=${known%% => *}
-      actual=$(release_name "$host" <<<"${known//,/$'\n'}") || actual=none
-      [ "$actual" = "$expected" ] || fail "$row: asked for $actual"
-    done
+    package_tests "$release" "$native" "$file" "$cache" "$installed_test"
     ;;
   emulated)
-    # As a user on a new ARM board: a fresh minbase system of the release
-    # and architecture, `apt-get install ./shapes-demo_*.deb` there, and the
-    # installed program on that system's own Xvfb and openbox, all of it
-    # run through qemu. The harness's shapes-snapshot, cross-built for the
-    # architecture, drives it there; its libraries are installed by the
-    # names of the packages this machine has of that architecture.
-    release=$2 arch=$3 dir=$4 version=$5 cache=$6 source=$7 scene_check=$8
+    # As a user on a new ARM board: the package's tests run by autopkgtest,
+    # all of them run through qemu; the harness's commands, cross-built
+    # for the architecture, drive the installed program and judge its frame.
+    release=$2 arch=$3 dir=$4 version=$5 cache=$6 source=$7
     file=$(deb "$dir" "$version" "$arch")
     [ -f "$file" ] || fail "no $file"
     reason=$(chroot_binfmt "$arch" 2>&1) || fail "$reason"
     start=$SECONDS
     harness="$dir/harness-$arch"
     if ! log=$(cd "$source" && cmake --preset "$arch" -B "$harness" -DSHAPES_HARNESS=ON \
-      -DSHAPES_REQUIRE_ALL=ON 2>&1 && cmake --build "$harness" --target shapes-snapshot --parallel 2>&1); then
+      -DSHAPES_REQUIRE_ALL=ON 2>&1 &&
+      cmake --build "$harness" --target shapes-snapshot shapes-scene-check --parallel 2>&1); then
       echo "$log" | tail -n 40 >&2
       fail "the harness does not cross-build for $arch"
     fi
-    snapshot="$harness/shapes-snapshot"
     echo "harness built for $arch in $((SECONDS - start)) s"
-    root=$(mktemp -d "${TMPDIR:-/tmp}/shapes-$release-$arch.XXXXXX")
-    trap 'chroot_remove "$root"' EXIT
-    archives="$cache/archives-$release-$arch-arm"
-    chroot_make "$release" "$cache" "$root" "$arch" || fail "no $release $arch chroot"
-    echo "$release $arch base unpacked in $((SECONDS - start)) s"
-    chroot_arch=$(in_chroot dpkg --print-architecture)
-    [ "$chroot_arch" = "$arch" ] || fail "the chroot's architecture is '$chroot_arch', not $arch"
-    cp "$file" "$root/tmp/"
-    in_chroot apt-get update -q >/dev/null
-    installed=$(in_chroot apt-get install -y -q "/tmp/$(basename "$file")")
-    grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' <<<"$installed" || true
-    status=$(in_chroot dpkg-query -W -f='${Status}' shapes-demo)
-    [ "$status" = "install ok installed" ] ||
-      fail "shapes-demo is '$status' in the $release $arch chroot"
-    echo "installed in $((SECONDS - start)) s"
-    mapfile -t libraries < <(library_packages "$snapshot" "$arch")
-    in_chroot apt-get install -y -q --no-install-recommends xvfb openbox "${libraries[@]}" >/dev/null
-    mkdir -p "$root/opt/tests"
-    cp "$snapshot" "$root/opt/tests/"
-    if ! chroot_run "$root" "$archives" /opt/tests/shapes-snapshot /tmp/scene.png shapes-demo \
-      >"$root/tmp/snapshot.log" 2>&1; then
-      cat "$root/tmp/snapshot.log" >&2
-      fail "the installed program did not show the scene and end with status 0 on $release $arch"
-    fi
-    cat "$root/tmp/snapshot.log"
-    grep -Fxq "exit status: exit 0" "$root/tmp/snapshot.log" ||
-      fail "the installed program did not end with status 0 on Escape"
-    "$scene_check" "$root/tmp/scene.png" || fail "the installed program's frame is not the scene"
+    package_tests "$release" "$arch" "$file" "$cache" "$harness/shapes-snapshot" \
+      "$harness/shapes-scene-check"
     echo "$release $arch done in $((SECONDS - start)) s"
     ;;
   *)

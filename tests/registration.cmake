@@ -9,7 +9,8 @@
 #
 #   shapes_test(NAME NAME COMMAND WORD... [RUNNER node]
 #               LABEL LABEL [RUNS TARGET...] [TOOLS TOOL...] [INSTALLS]
-#               [ENVIRONMENT ENTRY...] [PROPERTIES PROPERTY VALUE...])
+#               [FIXTURES FIXTURE...] [ENVIRONMENT ENTRY...]
+#               [PROPERTIES PROPERTY VALUE...])
 #       the test NAME, which runs COMMAND: a shell test (or a CMake
 #       script), or with RUNNER node a file node's test runner runs. Either
 #       carries what its runner says when it ran nothing
@@ -34,6 +35,8 @@
 #              not found (shapes_tool_environment, cmake/tools.cmake), which
 #              cmake/tools.sh's tool reads. A missing tool fails the test,
 #              not the configure.
+#   FIXTURES   the fixtures the test requires (FIXTURES_REQUIRED, a list,
+#              which PROPERTIES would split into words).
 #   INSTALLS   the test installs this build (cmake --install): tests-LABEL
 #              builds what the whole build builds at the top level, where
 #              the install rules are.
@@ -126,7 +129,7 @@ endforeach()
 
 function(shapes_test)
   cmake_parse_arguments(PARSE_ARGV 0 arg "INSTALLS" "NAME;PROGRAM;LABEL;RUNNER;TEST_FILTER"
-                        "COMMAND;SOURCES;LINKS;RUNS;TOOLS;ENVIRONMENT;PROPERTIES")
+                        "COMMAND;SOURCES;LINKS;RUNS;TOOLS;FIXTURES;ENVIRONMENT;PROPERTIES")
   set(what "shapes_test(${arg_NAME}${arg_PROGRAM})")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "${what}: unknown arguments ${arg_UNPARSED_ARGUMENTS}")
@@ -137,10 +140,10 @@ function(shapes_test)
   endif()
   if((arg_NAME AND arg_PROGRAM) OR (NOT arg_NAME AND NOT arg_PROGRAM)
      OR (arg_NAME AND (NOT arg_COMMAND OR arg_SOURCES OR arg_LINKS OR arg_TEST_FILTER))
-     OR (arg_PROGRAM AND (arg_COMMAND OR arg_INSTALLS OR arg_RUNNER))
+     OR (arg_PROGRAM AND (arg_COMMAND OR arg_INSTALLS OR arg_RUNNER OR arg_FIXTURES))
      OR (arg_RUNNER AND NOT arg_RUNNER STREQUAL "node"))
-    message(FATAL_ERROR "${what}: either NAME with COMMAND, or PROGRAM with its SOURCES, LINKS "
-                        "and TEST_FILTER")
+    message(FATAL_ERROR "${what}: either NAME with COMMAND (and FIXTURES), or PROGRAM with its "
+                        "SOURCES, LINKS and TEST_FILTER")
   endif()
   set(label ${arg_LABEL})
   get_property(folders GLOBAL PROPERTY SHAPES_LABEL_${label}_FOLDERS)
@@ -189,6 +192,9 @@ function(shapes_test)
     set_tests_properties(${arg_NAME} PROPERTIES LABELS ${label} ${result} ${arg_PROPERTIES})
     if(environment)
       set_tests_properties(${arg_NAME} PROPERTIES ENVIRONMENT "${environment}")
+    endif()
+    if(arg_FIXTURES)
+      set_tests_properties(${arg_NAME} PROPERTIES FIXTURES_REQUIRED "${arg_FIXTURES}")
     endif()
     return()
   endif()
