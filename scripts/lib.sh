@@ -74,8 +74,8 @@ PACKAGE_TEST_PACKAGES=(tool:lintian tool:mmdebstrap apt-cacher-ng autopkgtest ui
   tool:desktop-file-validate tool:appstreamcli libglib2.0-bin libgtk-3-bin)
 # The newcomer tests: mmdebstrap makes a Debian 12, 13 and testing to
 # follow the README on, whose packages come through apt-cacher-ng, and git
-# hands the commit under test to each.
-NEWCOMER_PACKAGES=(tool:mmdebstrap apt-cacher-ng tool:git)
+# hands the commit under test to each; xmllint reads ctest's reports.
+NEWCOMER_PACKAGES=(tool:mmdebstrap apt-cacher-ng tool:git tool:xmllint)
 # The reproducible tests, which build each output twice, the second time on
 # a faked clock (faketime), clone the source with git and show with
 # diffoscope how two outputs differ, and unpack a zip with unzip; the

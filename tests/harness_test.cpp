@@ -18,6 +18,7 @@
 
 #include "harness/harness.h"
 #include "harness/x11.h"
+#include "support/modes.h"
 #include "support/owner.h"
 #include "support/processes.h"
 
@@ -403,6 +404,41 @@ TEST(HarnessTest, PngRoundTripAndWhatIsNotOne) {
   std::ofstream(files.file("b.png")) << "not a picture";
   EXPECT_FALSE(harness::readPng(files.file("b.png")).has_value());
   EXPECT_FALSE(harness::readPng(files.file("missing.png")).has_value());
+}
+
+// A window is judged as a person sees it, once its frame agrees with its
+// state: marked full screen, no part of its frame shows beyond its client.
+// mutter 48 marks a window full screen while its title is still round it,
+// and takes the title away later (for about 3 s on 2 cores under load).
+TEST(HarnessTest, AWindowIsNoLookUntilItsFrameAgreesWithItsState) {
+  modes::Context full;
+  full.screenWidth = 1024;
+  full.screenHeight = 768;
+  struct Row {
+    const char* name;
+    modes::Seen seen;
+    bool settled;
+    bool fullScreen;  // as asked on a 1024x768 screen
+  };
+  const Row rows[] = {
+      {"its frame gone", {true, {0, 0, 1024, 768}, {0, 0, 1024, 768}}, true, true},
+      {"under its title (mutter 48)", {true, {0, 39, 1024, 729}, {0, 0, 1024, 768}}, false, false},
+      {"its title above the screen (awesome)",
+       {true, {0, 0, 1024, 768}, {0, -21, 1024, 789}},
+       true,
+       true},
+      {"a frame below it on the screen",
+       {true, {0, 0, 1024, 740}, {0, 0, 1024, 768}},
+       false,
+       false},
+      {"in a window's frame", {true, {26, 45, 500, 500}, {25, 25, 502, 521}}, false, false},
+      {"not marked, under its title", {false, {0, 39, 1024, 729}, {0, 0, 1024, 768}}, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + ": " + modes::toString(row.seen));
+    EXPECT_EQ(row.settled, modes::settled(row.seen, 1024, 768));
+    EXPECT_EQ(row.fullScreen, modes::matches(row.seen, modes::Look{}, full));
+  }
 }
 
 }  // namespace

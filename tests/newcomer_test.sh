@@ -7,18 +7,22 @@
 # alone installed (apt-get install git) and SOURCE's commit cloned with it:
 # `scripts/run` with no display ends with status 0 and the screenshot it
 # prints is the scene (SCENE_CHECK, this build's shapes-scene-check, judges
-# it); then `scripts/test -L LABELS` reports every test passed, the count
-# not zero, each of LABELS among them. Everything is built with that
+# it); then `scripts/test -L LABELS` ends with status 0 and its ctest's
+# JUnit report has every test run and passed, the count not zero, each of
+# LABELS among them (ctest_verdict). Everything is built with that
 # release's own compiler, CMake, GoogleTest, freeglut and Mesa. CONVERT is
 # the `convert` first on PATH: "none", or "impostor", a program of that
-# name that is not ImageMagick, as some machines have. With ccache as the
-# compiler launcher in the environment (CMAKE_CXX_COMPILER_LAUNCHER, and
-# CCACHE_DIR for its cache), the README's commands build through it, the
-# commands unchanged. Then, with DESKTOPS, a table of
-# tests/desktops_test.cpp's whose cases are instantiated under that name
-# (Debian13), its desktops' packages installed (scripts/lib.sh's
-# DEBIAN13_DESKTOPS_PACKAGES, with ensure_packages), its cases are the
-# desktops label's in that build, and they run and all pass. Needs root.
+# name that is not ImageMagick, as some machines have. With ccache as a
+# compiler launcher in the environment (CMAKE_C_COMPILER_LAUNCHER,
+# CMAKE_CXX_COMPILER_LAUNCHER; CCACHE_DIR, its cache, must be set too),
+# the README's commands build through it, the commands unchanged. Then,
+# with DESKTOPS, a table of tests/desktops_test.cpp's whose cases are
+# instantiated under that name (Debian13), its desktops' packages
+# installed (scripts/lib.sh's DEBIAN13_DESKTOPS_PACKAGES, with
+# ensure_packages), its cases are the desktops label's in that build, and
+# they run and all pass, as ctest's status and report say. Tests run
+# SHAPES_NEWCOMER_PARALLEL at once, the processors ctest gives this test
+# (tests/CMakeLists.txt). Needs root.
 #
 # The commit is SOURCE's HEAD; with uncommitted changes, the working tree
 # (tracked files and new ones not ignored) as a commit on top of HEAD,
@@ -27,10 +31,14 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/chroot.sh"
 . "$here/check.sh"
+. "$here/ctest_verdict.sh"
 
 [ $# -eq 6 ] || [ $# -eq 7 ] ||
   fail "usage: newcomer_test.sh RELEASE CONVERT LABELS SOURCE CACHE SCENE_CHECK [DESKTOPS]"
 release=$1 convert=$2 labels=$3 source=$4 cache=$5 scene_check=$6 desktops=${7:-}
+[[ ${SHAPES_NEWCOMER_PARALLEL:-} =~ ^[1-9][0-9]*$ ]] ||
+  fail "SHAPES_NEWCOMER_PARALLEL, the processors ctest gives this test, is not a count:" \
+    "'${SHAPES_NEWCOMER_PARALLEL:-}'"
 case "$convert" in
   none | impostor) ;;
   *) fail "CONVERT is none or impostor, not '$convert'" ;;
@@ -43,27 +51,28 @@ trap 'chroot_remove "$root"' EXIT
 start=$SECONDS
 phase() { echo "$release: $1 at $((SECONDS - start)) s"; }
 
-# The compiler launcher this test's environment names
-# (CMAKE_CXX_COMPILER_LAUNCHER, ccache), which CMake takes from the
-# environment in the chroot too: the README's commands stay as they are.
-# ccache is installed by this test, not by them, and its cache is
-# CCACHE_DIR's, mounted in; ccache keys each entry by the compiler, so
-# each release's g++ has its own.
+# The compiler launchers this test's environment names
+# (CMAKE_C_COMPILER_LAUNCHER and CMAKE_CXX_COMPILER_LAUNCHER, ccache),
+# which CMake takes from the environment in the chroot too: the README's
+# commands stay as they are. ccache is installed by this test, not by
+# them, and its cache is CCACHE_DIR's, mounted in; ccache keys each entry
+# by the compiler, so each release's g++ has its own.
 launcher=()
-case "${CMAKE_CXX_COMPILER_LAUNCHER:-}" in
-  "") ;;
-  ccache | */ccache)
-    launcher=(CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    if [ -n "${CCACHE_DIR:-}" ]; then
-      mkdir -p "$CCACHE_DIR"
-      chroot_mounts=("$CCACHE_DIR=/var/cache/shapes-ccache")
-      launcher+=(CCACHE_DIR=/var/cache/shapes-ccache)
-    fi
-    ;;
-  *)
-    fail "the compiler launcher '$CMAKE_CXX_COMPILER_LAUNCHER' is not ccache, which this test installs"
-    ;;
-esac
+for name in CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER; do
+  case "${!name:-}" in
+    "") ;;
+    ccache | */ccache)
+      [ -n "${CCACHE_DIR:-}" ] || fail "$name is ccache but CCACHE_DIR, its cache folder, is not set"
+      launcher+=("$name=ccache")
+      ;;
+    *) fail "$name '${!name}' is not ccache, which this test installs" ;;
+  esac
+done
+if [ ${#launcher[@]} -gt 0 ]; then
+  mkdir -p "$CCACHE_DIR"
+  chroot_mounts=("$CCACHE_DIR=/var/cache/shapes-ccache")
+  launcher+=(CCACHE_DIR=/var/cache/shapes-ccache)
+fi
 # Runs the shell commands $1 in the chroot as root's login shell does, in
 # the clone, with the launcher's settings; prints their output, and on
 # failure its end.
@@ -111,7 +120,8 @@ if [ "$convert" = impostor ]; then
   printf '%s\n' '#!/bin/sh' 'echo "ImageMagick is not installed here" >&2' 'exit 1' \
     >"$root/usr/local/bin/convert"
   chmod 755 "$root/usr/local/bin/convert"
-  [ "$(newcomer 'command -v convert')" = /usr/local/bin/convert ] ||
+  # Its last line: a wait for another run's chroot says so first.
+  [ "$(newcomer 'command -v convert' | tail -n 1)" = /usr/local/bin/convert ] ||
     fail "the impostor convert is not first on PATH on $release"
 fi
 phase "git installed and the repository cloned"
@@ -126,18 +136,13 @@ screenshot=$(sed -n 's/^screenshot: //p' <<<"$log")
 "$scene_check" "$root$screenshot" || fail "the screenshot saved on $release is not the scene"
 phase "scripts/run's screenshot is the scene"
 
-# As many tests at once as there are cores, up to 4: some e2e cases make
-# windows of gigabytes, which a small machine cannot have many of at once.
-# ctest takes the last --parallel it is given.
-test_jobs=$(($(nproc) < 4 ? $(nproc) : 4))
-log=$(newcomer "scripts/test -L '$labels' --parallel $test_jobs") ||
-  fail "scripts/test -L '$labels' failed on $release"
-echo "$log" | grep -E "tests passed|Total Test time|^ *[a-z0-9]+ += "
-grep -Eq "^100% tests passed, 0 tests failed out of [1-9]" <<<"$log" ||
-  fail "the tests of $labels did not all run and pass on $release"
-for label in ${labels//|/ }; do
-  grep -Eq "^ *$label += " <<<"$log" || fail "no test of the label $label ran on $release"
-done
+# As many tests at once as the processors ctest gives this test
+# (tests/CMakeLists.txt). ctest takes the last --parallel it is given.
+test_jobs=${SHAPES_NEWCOMER_PARALLEL:-}
+status=0
+newcomer "scripts/test -L '$labels' --parallel $test_jobs --output-junit /root/tests.xml" \
+  >/dev/null || status=$?
+ctest_verdict "$status" "$root/root/tests.xml" "$labels" "scripts/test -L '$labels' on $release"
 newcomer 'cmake --version | head -n 1; g++ --version | head -n 1
   dpkg-query -W -f="\${Package} \${Version}\n" freeglut3-dev libgl1-mesa-dri
   ! command -v ccache >/dev/null || ccache --show-stats | grep -E "Hits|Misses" || true'
@@ -156,32 +161,12 @@ phase "the desktops' packages installed in $((SECONDS - started)) s"
 newcomer "cmake --preset test '-DSHAPES_DESKTOPS_CASES=$desktops/*' >/dev/null &&
   cmake --build --preset test --parallel $(nproc) --target tests-desktops >/dev/null" >/dev/null ||
   fail "the desktops cases of $desktops do not build on $release"
-# ctest's status is judged from its report: the failures' own lines, which
-# its last lines would not show, are shown.
-log=$(newcomer "unshare --net ctest --preset test -L desktops -R '^$desktops/' \
-  --parallel $test_jobs --output-on-failure; true")
-echo "$log" | grep -E "tests passed|Total Test time"
-# mutter 48 sometimes leaves a window it has made full screen inside its
-# decorated frame: the frame and the window's state full screen, the
-# client under the title. A race of the compositor's own, seen on 2 cores
-# under load in 2 of 4 whole runs and never in its cases run alone
-# (docs/record.md). When every failure is that state, in mutter's cases,
-# they run once more, and the log says so.
-mutter_race='^never full screen: client [0-9]+x[0-9]+\+0\+[1-9][0-9]*, frame [0-9]+x[0-9]+\+0\+0, full screen,'
-failed=$(grep -cE "^[[:space:]]+[0-9]+ - " <<<"$log" || true)
-if [ "$failed" -gt 0 ] &&
-  [ "$(grep -cE "^[[:space:]]+[0-9]+ - .*/mutter_wayland_" <<<"$log" || true)" -eq "$failed" ] &&
-  [ "$(grep -cE "$mutter_race" <<<"$log" || true)" -eq "$failed" ]; then
-  echo "retrying $failed of mutter 48's cases, each failed on a full-screen window left in" \
-    "its frame:"
-  grep -E "$mutter_race|^[[:space:]]+[0-9]+ - " <<<"$log"
-  log=$(newcomer "unshare --net ctest --preset test --rerun-failed --output-on-failure; true")
-  echo "$log" | grep -E "tests passed|Total Test time"
-fi
-if ! grep -Eq "^100% tests passed, 0 tests failed out of [1-9]" <<<"$log"; then
-  grep -E "Failure|exception|never |left |FAILED|^[[:space:]]+[0-9]+ - " <<<"$log" | head -n 40 >&2
-  fail "the desktops cases of $desktops did not all run and pass on $release"
-fi
+status=0
+newcomer "unshare --net ctest --preset test -L desktops -R '^$desktops/' \
+  --parallel $test_jobs --output-on-failure --output-junit /root/desktops.xml" >/dev/null ||
+  status=$?
+ctest_verdict "$status" "$root/root/desktops.xml" desktops \
+  "the desktops cases of $desktops on $release"
 newcomer 'root=$PWD; . scripts/lib.sh
   dpkg-query -W -f="\${Package} \${Version}\n" "${DEBIAN13_DESKTOPS_PACKAGES[@]}"'
 phase "the desktops cases of $desktops passed"

@@ -1,5 +1,7 @@
 #include "support/demo.h"
 
+#include <chrono>
+
 #include "harness/scene.h"
 #include "support/modes.h"
 
@@ -19,6 +21,7 @@ Platform builtProgram() {
 }
 
 void DemoTest::start(int width, int height, std::vector<std::string> args, milliseconds patience) {
+  const auto starting = std::chrono::steady_clock::now();
   screen =
       std::make_unique<harness::VirtualDesktop>(width, height, platform.desktop, platform.server);
   d = screen->display();
@@ -35,6 +38,7 @@ void DemoTest::start(int width, int height, std::vector<std::string> args, milli
       << "\"; titles seen: " << ::testing::PrintToString(harness::windowTitles(d));
   ASSERT_TRUE(found) << "the program ended: " << stderrText();
   window = *found;
+  started = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - starting);
 }
 
 void DemoTest::TearDown() {
@@ -76,13 +80,17 @@ bool DemoTest::isWindowed() const {
 
 std::string DemoTest::geometry() const {
   std::string x = harness::toString(harness::frameRect(d, window).value_or(Rect{}));
-  return modes::toString(seen()) + ", X frame " + x;
+  const modes::Seen now = seen();
+  const bool settled = modes::settled(now, screen->width(), screen->height());
+  return modes::toString(now) + (settled ? "" : " (its frame not yet its state's)") + ", X frame " +
+         x;
 }
 
 void DemoTest::expectState(const std::function<bool()>& state, const std::string& what,
                            milliseconds patience, milliseconds hold) {
   ASSERT_TRUE(harness::waitUntil(state, scaled(patience)))
-      << "never " << what << ": " << geometry();
+      << "never " << what << " in " << scaled(patience).count() << " ms (the start took "
+      << started.count() << " ms): " << geometry();
   ASSERT_FALSE(harness::waitUntil([&] { return !state(); }, hold))
       << "left " << what << ": " << geometry();
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -24,6 +25,13 @@ extern const char* const DEMO_PROGRAM_UNSANITIZED;
 // How long a test waits for what it expects to see, natively; a slower
 // platform's DemoTest waits Platform::slowdown times as long.
 inline constexpr harness::milliseconds DEADLINE{15000};
+// A loaded machine is slower at everything in about the same proportion,
+// and shows it first in how long its desktop and the program take to
+// start: each wait of DemoTest after the start is at least this many times
+// as long as that. Under mutter 48 pinned to 2 cores with 2 to 12 busy
+// loops beside 4 cases, no case waited longer for a look than 1.13 times
+// its start (its start 2.9 to 6.2 s, against 0.5 s unloaded).
+inline constexpr int STARTS_OF_PATIENCE = 5;
 
 // How the program under test is started: the command that comes before
 // its own arguments, and what it adds to the environment.
@@ -80,10 +88,12 @@ Platform builtProgram();
 class DemoTest : public ::testing::Test {
  protected:
   // The deadlines below are the native ones: each waits
-  // `platform.slowdown` times its `patience`.
+  // `platform.slowdown` times its `patience`, and at least
+  // STARTS_OF_PATIENCE times the start.
 
   // Starts `platform`'s desktop and the program on it with `args`, and
-  // waits up to `patience` for its window.
+  // waits up to `patience` for its window; how long both took is the
+  // measure of the waits that follow (STARTS_OF_PATIENCE).
   void start(int width, int height, std::vector<std::string> args = {},
              harness::milliseconds patience = DEADLINE);
   // Checks that the program printed nothing (beyond the platform's known line).
@@ -109,7 +119,9 @@ class DemoTest : public ::testing::Test {
   modes::Seen seen() const;
   std::string geometry() const;
 
-  // Waits until the window is in `state`, then requires it to hold for `hold`.
+  // Waits until the window is in `state`, then requires it to hold for
+  // `hold`; a failure says how long it waited, and a window whose frame
+  // and state disagree (modes::settled) says so.
   void expectState(const std::function<bool()>& state, const std::string& what,
                    harness::milliseconds patience = DEADLINE,
                    harness::milliseconds hold = harness::milliseconds(200));
@@ -141,10 +153,12 @@ class DemoTest : public ::testing::Test {
   bool quiet = true;
 
  private:
-  // `patience` on this platform.
+  // `patience` on this platform, and at least STARTS_OF_PATIENCE times the start.
   harness::milliseconds scaled(harness::milliseconds patience) const {
-    return patience * platform.slowdown;
+    return std::max(patience * platform.slowdown, started * STARTS_OF_PATIENCE);
   }
+  // How long the desktop and the program took to start: none before they have.
+  harness::milliseconds started{0};
 };
 
 #endif

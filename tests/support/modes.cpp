@@ -1,5 +1,7 @@
 #include "support/modes.h"
 
+#include <algorithm>
+
 #include "harness/harness.h"
 
 namespace modes {
@@ -33,6 +35,14 @@ std::string toString(const Seen& s) {
 
 namespace {
 
+// The part of `r` on a `width` by `height` screen; empty, at the origin, when none is.
+harness::Rect onScreen(const harness::Rect& r, int width, int height) {
+  const int left = std::max(r.x, 0), top = std::max(r.y, 0);
+  const int right = std::min(r.x + r.width, width), bottom = std::min(r.y + r.height, height);
+  if (right <= left || bottom <= top) return {};
+  return {left, top, right - left, bottom - top};
+}
+
 std::string corner(const harness::Rect& r) {
   return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ")";
 }
@@ -41,6 +51,10 @@ std::string size(const harness::Rect& r) {
 }
 
 }  // namespace
+
+bool settled(const Seen& s, int width, int height) {
+  return !s.marked || onScreen(s.frame, width, height) == onScreen(s.client, width, height);
+}
 
 std::string describe(const Look& look) {
   if (look.orAsked) {
@@ -68,6 +82,7 @@ std::string describe(const Look& look) {
 }
 
 bool matches(const Seen& now, const Look& look, const Context& c) {
+  if (!settled(now, c.screenWidth, c.screenHeight)) return false;
   if (look.orAsked && matches(now, Look{}, c)) return true;
   const harness::Rect& client = now.client;
   const harness::Rect& frame = now.frame;

@@ -33,6 +33,15 @@ struct Seen {
 std::optional<Seen> see(Display* display, Window window);
 // "client ..., frame ..., full screen", for messages.
 std::string toString(const Seen& s);
+// Whether its frame agrees with its state on a `width` by `height` screen,
+// as a person sees a window once the manager is done with it: of a window
+// marked full screen, no part of the frame shows on the screen beyond the
+// client. mutter 48 marks a window full screen some time before its frames
+// client (mutter-x11-frames) takes the title away: until then the client
+// sits under the title, inside a frame that covers the screen. (awesome
+// keeps its title's extents on a full-screen window, the title above the
+// screen.) No look of the window matches one that has not settled.
+bool settled(const Seen& s, int width, int height);
 
 // What a step should end in: what was asked for, or a desktop's named
 // departure from it.
