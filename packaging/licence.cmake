@@ -2,7 +2,9 @@
 # copyright file, the Windows program's version resource):
 #   SHAPES_COPYRIGHT         e.g. "2026 the shapes-demo authors"
 #   SHAPES_COPYRIGHT_HOLDER  e.g. "the shapes-demo authors"
-include_guard(GLOBAL)
-file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE SHAPES_COPYRIGHT REGEX "^Copyright ")
+# Variables are a folder's own: each folder that includes it reads LICENSE
+# for itself, once.
+include_guard(DIRECTORY)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../LICENSE SHAPES_COPYRIGHT REGEX "^Copyright ")
 string(REGEX REPLACE "^Copyright (\\(c\\) )?" "" SHAPES_COPYRIGHT "${SHAPES_COPYRIGHT}")
 string(REGEX REPLACE "^[0-9, -]+ " "" SHAPES_COPYRIGHT_HOLDER "${SHAPES_COPYRIGHT}")

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The modules any folder includes (cmake/tools.cmake, icon/icon.cmake,
-# packaging/release.cmake) give the same answers however they are included:
-# for each row, a project of its own around a copy of SOURCE's modules, in
-# which each folder that includes them reports git's path, the icon's
-# picture, the release and the time (the project has a compiler, as the
+# packaging/release.cmake, packaging/licence.cmake) give the same answers
+# however they are included: for each row, a project of its own around a
+# copy of SOURCE's modules, in which each folder that includes them reports
+# git's path, the icon's picture, the release, the time and the copyright
+# holder (the project has a compiler, as the
 # build has, which gives CMake its library architecture); and a script,
 # which finds what a configure finds (MiniBrowser, whose folder is the
 # machine's multiarch one, included).
@@ -20,15 +21,17 @@ trap 'rm -rf "$work"' EXIT
 export SOURCE_DATE_EPOCH=1798150715
 git=$(command -v git || echo SHAPES_TOOL_git-NOTFOUND)
 version=$(sed -nE '0,/^([0-9][0-9.]*) \(.*\)$/s//\1/p' "$source/CHANGELOG")
+holder=$(sed -nE 's/^Copyright (\(c\) )?[0-9, -]+ //p' "$source/LICENSE")
 
-# What a folder that included the three modules reports, as CMake code.
+# What a folder that included the modules reports, as CMake code.
 report='shapes_find_tool(git)
 shapes_find_tool(MiniBrowser)
-message(STATUS "report ${CMAKE_CURRENT_SOURCE_DIR}: git ${SHAPES_TOOL_git}, svg ${SHAPES_ICON_SVG}, release ${SHAPES_RELEASE_VERSION}, time ${SHAPES_SOURCE_DATE_EPOCH}")
+message(STATUS "report ${CMAKE_CURRENT_SOURCE_DIR}: git ${SHAPES_TOOL_git}, svg ${SHAPES_ICON_SVG}, release ${SHAPES_RELEASE_VERSION}, time ${SHAPES_SOURCE_DATE_EPOCH}, copyright ${SHAPES_COPYRIGHT_HOLDER}")
 message(STATUS "MiniBrowser ${SHAPES_TOOL_MiniBrowser} ${SHAPES_TOOL_MiniBrowser_WHY}")'
 includes='include(${PROJECT_SOURCE_DIR}/cmake/tools.cmake)
 include(${PROJECT_SOURCE_DIR}/icon/icon.cmake)
-include(${PROJECT_SOURCE_DIR}/packaging/release.cmake)'
+include(${PROJECT_SOURCE_DIR}/packaging/release.cmake)
+include(${PROJECT_SOURCE_DIR}/packaging/licence.cmake)'
 
 # Each row: its name, and the folders (relative to the project; "." the top)
 # that include the modules and report, in the order CMake enters them; a
@@ -46,7 +49,8 @@ for row in "${rows[@]}"; do
   count=$((count + 1))
   tree=$work/$count
   mkdir -p "$tree"
-  cp -r "$source/cmake" "$source/icon" "$source/packaging" "$source/CHANGELOG" "$tree/"
+  cp -r "$source/cmake" "$source/icon" "$source/packaging" "$source/CHANGELOG" "$source/LICENSE" \
+    "$tree/"
   printf '%s\n' 'cmake_minimum_required(VERSION 3.21)' \
     'project(shapes_demo LANGUAGES CXX)' >"$tree/CMakeLists.txt"
   for folder in $folders; do
@@ -61,7 +65,7 @@ for row in "${rows[@]}"; do
   for folder in $folders; do
     dir=$tree
     [ "$folder" = . ] || dir=$tree/$folder
-    line="report $dir: git $git, svg $tree/build/icon/shapes-demo.svg, release $version, time $SOURCE_DATE_EPOCH"
+    line="report $dir: git $git, svg $tree/build/icon/shapes-demo.svg, release $version, time $SOURCE_DATE_EPOCH, copyright $holder"
     grep -qxF -- "-- $line" <<<"$log" || wrong="${wrong:+$wrong; }no line '$line'"
   done
   if [ -n "$wrong" ]; then
@@ -77,6 +81,7 @@ done
 cat >"$work/1/report.cmake" <<EOF
 include(\${CMAKE_CURRENT_LIST_DIR}/cmake/tools.cmake)
 include(\${CMAKE_CURRENT_LIST_DIR}/packaging/release.cmake)
+include(\${CMAKE_CURRENT_LIST_DIR}/packaging/licence.cmake)
 set(SHAPES_ICON_SVG \${CMAKE_CURRENT_LIST_DIR}/build/icon/shapes-demo.svg)
 set(CMAKE_CURRENT_SOURCE_DIR \${CMAKE_CURRENT_LIST_DIR})
 $report
