@@ -22,8 +22,9 @@
 #      the tree's SOURCE_DATE_EPOCH file, which the source package's build
 #      writes there: the time that build used, so that the source package
 #      builds the same bytes as the checkout it was made from;
-#   4. else (a tree with neither) CHANGELOG's newest release, at its time
-#      (UTC) where it has one, else at midnight.
+#   4. else (a tree with neither: an archive of the source) CHANGELOG's
+#      newest release, at its time (UTC) where it has one, else at
+#      midnight; a published build and the script say so, in one line.
 # include() it, from any folder: it is read once, and each include takes
 # what was read; `cmake -P packaging/release.cmake` prints the time, for
 # the scripts.
@@ -160,6 +161,15 @@ if(NOT shapes_release_read)
   if(NOT shapes_time)
     set(shapes_time ${shapes_newest_EPOCH})
     set(instead "CHANGELOG's time")
+    # (An archive of the source, which is neither a checkout nor a source
+    # package.) What is published says so, in one line: a published build,
+    # and this script run by itself, as the scripts that publish ask it.
+    if(NOT git_failed AND (SHAPES_PUBLISHED OR CMAKE_SCRIPT_MODE_FILE STREQUAL
+                                               CMAKE_CURRENT_LIST_FILE))
+      message(NOTICE "${shapes_tree} has no .git of its own, no SOURCE_DATE_EPOCH file and no "
+                     "SOURCE_DATE_EPOCH set: what it publishes takes the time of CHANGELOG's "
+                     "newest release, '${shapes_newest}'")
+    endif()
   endif()
   if(git_failed)
     message(WARNING "The time of the git checkout ${shapes_tree}: ${git_failed}: "

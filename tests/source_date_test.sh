@@ -38,21 +38,32 @@ newest() {
   sed -i -E "0,/^[0-9][0-9.]* \(/s/^[0-9][0-9.]* \(.*\)$/$1/" CHANGELOG
 }
 
+# Each row: its name, its setup, the time it must give and what the script
+# must say on standard error ("nothing", or words of its one line).
+archive="has no .git of its own, no SOURCE_DATE_EPOCH file and no SOURCE_DATE_EPOCH set: what it publishes takes the time of CHANGELOG's newest release"
 cases=(
-  "a release with a time|newest '1.1 (2026-12-22 22:30)'|$(date -u -d '2026-12-22 22:30' +%s)"
-  "a release of a day alone, at midnight|newest '1.1 (2028-02-29)'|$(date -u -d 2028-02-29 +%s)"
-  "a release in January, before the leap day|newest '1.1 (2000-01-31 08:09)'|$(date -u -d '2000-01-31 08:09' +%s)"
-  "SOURCE_DATE_EPOCH before everything|export SOURCE_DATE_EPOCH=123; git init -q && git add . && git commit -qm c|123"
-  "a git checkout, its last commit|git init -q && git add . && GIT_COMMITTER_DATE='2030-05-06T07:08:09Z' git commit -qm c|$(date -u -d 2030-05-06T07:08:09Z +%s)"
-  "an unpacked source package, the time its build wrote|newest '1.1 (2026-12-22 22:30)'; echo 1798150715 >SOURCE_DATE_EPOCH|1798150715"
-  "a git checkout with that file, its last commit|echo 1798150715 >SOURCE_DATE_EPOCH; git init -q && git add . && GIT_COMMITTER_DATE='2030-05-06T07:08:09Z' git commit -qm c|$(date -u -d 2030-05-06T07:08:09Z +%s)"
-  "a tree without git inside another's repository, CHANGELOG|newest '1.1 (2026-12-22 22:30)'; mkdir sub && mv packaging cmake CHANGELOG sub/ && git init -q && git add . && GIT_COMMITTER_DATE='2030-05-06T07:08:09Z' git commit -qm c && cd sub|$(date -u -d '2026-12-22 22:30' +%s)"
+  "a release with a time|newest '1.1 (2026-12-22 22:30)'|$(date -u -d '2026-12-22 22:30' +%s)|$archive, '1.1 (2026-12-22 22:30)'"
+  "a release of a day alone, at midnight|newest '1.1 (2028-02-29)'|$(date -u -d 2028-02-29 +%s)|$archive, '1.1 (2028-02-29)'"
+  "a release in January, before the leap day|newest '1.1 (2000-01-31 08:09)'|$(date -u -d '2000-01-31 08:09' +%s)|$archive, '1.1 (2000-01-31 08:09)'"
+  "SOURCE_DATE_EPOCH before everything|export SOURCE_DATE_EPOCH=123; git init -q && git add . && git commit -qm c|123|nothing"
+  "a git checkout, its last commit|git init -q && git add . && GIT_COMMITTER_DATE='2030-05-06T07:08:09Z' git commit -qm c|$(date -u -d 2030-05-06T07:08:09Z +%s)|nothing"
+  "an unpacked source package, the time its build wrote|newest '1.1 (2026-12-22 22:30)'; echo 1798150715 >SOURCE_DATE_EPOCH|1798150715|nothing"
+  "a git checkout with that file, its last commit|echo 1798150715 >SOURCE_DATE_EPOCH; git init -q && git add . && GIT_COMMITTER_DATE='2030-05-06T07:08:09Z' git commit -qm c|$(date -u -d 2030-05-06T07:08:09Z +%s)|nothing"
+  "a tree without git inside another's repository, CHANGELOG|newest '1.1 (2026-12-22 22:30)'; mkdir sub && mv packaging cmake CHANGELOG sub/ && git init -q && git add . && GIT_COMMITTER_DATE='2030-05-06T07:08:09Z' git commit -qm c && cd sub|$(date -u -d '2026-12-22 22:30' +%s)|$archive, '1.1 (2026-12-22 22:30)'"
 )
 for row in "${cases[@]}"; do
-  IFS='|' read -r name setup expected <<<"$row"
-  actual=$(time_of "$setup") || fail "$name: cmake -P failed"
+  IFS='|' read -r name setup expected says <<<"$row"
+  actual=$(time_of "$setup" 2>"$work/said") || { cat "$work/said" >&2; fail "$name: cmake -P failed"; }
   [ "$actual" = "$expected" ] || fail "$name: $actual, not $expected"
-  echo "$name: $actual"
+  # (CMake wraps its messages' lines.)
+  said=$(tr -s ' \n' '  ' <"$work/said" | sed 's/ $//')
+  if [ "$says" = nothing ]; then
+    [ -z "$said" ] || fail "$name: it said \"$said\""
+  else
+    [ "$(wc -l <"$work/said")" -eq 1 ] && grep -qF "$says" <<<"$said" ||
+      fail "$name: it said \"$said\", not one line with \"$says\""
+  fi
+  echo "$name: $actual${said:+; said \"$said\"}"
 done
 
 # A SOURCE_DATE_EPOCH, in the environment or the tree's file, that is no
