@@ -60,13 +60,19 @@ async function definer(owner) {
 
 test('the list names internals', () => assert.ok(INTERNALS.length > 0, LIST));
 
+// A copy of the Emscripten here's version and sources, in the folder `name`.
+async function copyOfRoot(name) {
+  const dir = join(work, name);
+  await mkdir(join(dir, 'src'), { recursive: true });
+  await cp(join(root, 'emscripten-version.txt'), join(dir, 'emscripten-version.txt'));
+  for (const source of SOURCES) await cp(join(root, 'src', source), join(dir, 'src', source));
+  return dir;
+}
+
 for (const [owner, name] of INTERNALS) {
   const internal = `${owner}.${name}`;
   test(`an Emscripten without ${internal} is refused, by that name`, async () => {
-    const dir = join(work, internal);
-    await mkdir(join(dir, 'src'), { recursive: true });
-    await cp(join(root, 'emscripten-version.txt'), join(dir, 'emscripten-version.txt'));
-    for (const source of SOURCES) await cp(join(root, 'src', source), join(dir, 'src', source));
+    const dir = await copyOfRoot(internal);
     const file = join(dir, 'src', await definer(owner));
     const text = await readFile(file, 'utf8');
     const renamed = text.replace(new RegExp(`^( *)${name}: `, 'gm'), `$1${name}Renamed: `);
@@ -107,5 +113,32 @@ for (const [what, list] of [['no object', '{}'], ['an object with no names', '{"
     const { code, said } = await checkAt(root, file);
     assert.notEqual(code, 0, said);
     assert.match(said, /lists no internals/);
+  });
+}
+
+// Copies of the Emscripten here that the check cannot read as one, each
+// refused with the reason: a copy changed by `change(dir)`, and what the
+// refusal says.
+const last = Object.keys(listed).at(-1);
+const UNREADABLE = [
+  ['no version file', (dir) => rm(join(dir, 'emscripten-version.txt')), /gives no version \(''\)/],
+  ['a version that is none', (dir) => writeFile(join(dir, 'emscripten-version.txt'), 'unknown\n'),
+    /gives no version \('unknown'\)/],
+  // Cut at the object's closing brace: every name is still in what is left.
+  [`$${last}'s object with no closing brace`, async (dir) => {
+    const file = join(dir, 'src', await definer(last));
+    const text = await readFile(file, 'utf8');
+    const start = text.indexOf(`\n  $${last}: {\n`);
+    await writeFile(file, text.slice(0, text.indexOf('\n  }', start)));
+  }, new RegExp(`\\$${last} has no closing`)],
+];
+
+for (const [what, change, said] of UNREADABLE) {
+  test(`an Emscripten with ${what} is refused, saying why`, async () => {
+    const dir = await copyOfRoot(what.replace(/\W+/g, '-'));
+    await change(dir);
+    const result = await checkAt(dir);
+    assert.notEqual(result.code, 0, result.said);
+    assert.match(result.said, said);
   });
 }
