@@ -141,18 +141,37 @@ std::vector<std::string> kioskCage() {
 
 }  // namespace
 
-std::vector<std::string> kioskCommand() {
-  std::istringstream unit(KIOSK_UNIT);
+std::vector<std::string> unitCompositorCommand(const std::string& unit, const std::string& path) {
+  std::istringstream lines(unit);
   const std::string key = "ExecStart=";
-  for (std::string line; std::getline(unit, line);) {
+  std::vector<std::string> command;
+  bool found = false, separated = false;
+  std::string program;
+  for (std::string line; std::getline(lines, line);) {
     if (line.rfind(key, 0) != 0) continue;
+    if (found) throw std::runtime_error("more than one ExecStart in the unit " + path);
+    found = true;
     std::istringstream words(line.substr(key.size()));
-    std::vector<std::string> command;
-    for (std::string word; words >> word && word != "--";) command.push_back(word);
-    command.push_back("--");
-    return command;
+    for (std::string word; words >> word;) {
+      if (separated) {
+        program = word;
+        break;
+      }
+      command.push_back(word);
+      separated = word == "--";
+    }
   }
-  throw std::runtime_error(std::string("no ExecStart in the kiosk's unit ") + KIOSK_UNIT_PATH);
+  if (!found) throw std::runtime_error("no ExecStart in the unit " + path);
+  // Without "--" the compositor would take the program, and the harness's
+  // client after it, as its own arguments.
+  if (!separated || program.empty())
+    throw std::runtime_error("the unit " + path + "'s ExecStart names no program after \"--\": " +
+                             (separated ? "nothing follows it" : "it has no \"--\""));
+  return command;
+}
+
+std::vector<std::string> kioskCommand() {
+  return unitCompositorCommand(KIOSK_UNIT, KIOSK_UNIT_PATH);
 }
 
 const std::vector<WindowManager>& windowManagers() {

@@ -48,9 +48,13 @@ const std::vector<WindowManager>& windowManagers();
 // The one named `name`; throws std::invalid_argument when there is none.
 const WindowManager& windowManager(const std::string& name);
 
+// The words of the ExecStart of the systemd unit `unit` (its text, from the
+// file `path`) up to its "--", which ends them: the compositor's; throws
+// std::runtime_error, naming `path`, when it has no ExecStart or more than
+// one, or no program after a "--".
+std::vector<std::string> unitCompositorCommand(const std::string& unit, const std::string& path);
 // The kiosk's systemd unit (kiosk/shapes-kiosk.service, built in): its
-// ExecStart's words, the compositor's before "--"; throws
-// std::runtime_error when it has none.
+// compositor's words (unitCompositorCommand).
 std::vector<std::string> kioskCommand();
 
 }  // namespace harness

@@ -125,6 +125,48 @@ TEST(HarnessTest, RefusesAWindowManagerItDoesNotKnow) {
   EXPECT_THROW(harness::VirtualDesktop(320, 240, "no-such-manager"), std::invalid_argument);
 }
 
+// A kiosk unit's compositor is its ExecStart up to "--": a unit without
+// one, or whose program is not set apart by "--", is refused, naming the
+// unit, rather than handing the program to the compositor as an argument.
+TEST(HarnessTest, KioskUnitsCompositorEndsAtItsSeparator) {
+  struct Case {
+    std::string unit;
+    std::vector<std::string> command;  // empty when refused
+    std::string refusal;
+  };
+  const std::string noProgram = "the unit u.service's ExecStart names no program after \"--\": ";
+  const std::vector<Case> cases{
+      {"[Service]\nExecStart=/usr/bin/cage -d -- /usr/bin/shapes-demo\n",
+       {"/usr/bin/cage", "-d", "--"},
+       ""},
+      {"[Service]\nUser=kiosk\nExecStart=cage  --  shapes-demo -geometry 9x9\nRestart=always\n",
+       {"cage", "--"},
+       ""},
+      {"[Service]\nExecStart=/usr/bin/cage -d /usr/bin/shapes-demo\n",
+       {},
+       noProgram + "it has no \"--\""},
+      {"[Service]\nExecStart=/usr/bin/cage -d --\n", {}, noProgram + "nothing follows it"},
+      {"[Service]\nExecStart=/usr/bin/cage -d --shapes-demo\n", {}, noProgram + "it has no \"--\""},
+      {"[Service]\nUser=kiosk\n", {}, "no ExecStart in the unit u.service"},
+      {"[Service]\nExecStart=cage -- a\nExecStart=cage -- b\n",
+       {},
+       "more than one ExecStart in the unit u.service"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> command;
+    std::string refusal;
+    try {
+      command = harness::unitCompositorCommand(c.unit, "u.service");
+    } catch (const std::runtime_error& e) {
+      refusal = e.what();
+    }
+    EXPECT_EQ(command, c.command) << c.unit;
+    EXPECT_EQ(refusal, c.refusal) << c.unit;
+  }
+  // The kiosk's own unit has one.
+  EXPECT_EQ(harness::kioskCommand().back(), "--");
+}
+
 // Resident memory counts every page the process has touched, at once; a
 // process that is not there has no figure.
 TEST(HarnessTest, ResidentMemoryCountsTouchedPages) {
