@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -70,11 +71,9 @@ std::optional<std::string> displayAfter(const std::string& log, const std::strin
 // The harness's script of {ready}: Xwayland admits only its owner, and
 // the harness may be another user.
 std::string readyScript(const std::string& line) {
-  const passwd* self = getpwuid(getuid());
-  std::string name = self != nullptr ? self->pw_name : "root";
   return "#!/bin/sh\n"
          "xhost +si:localuser:" +
-         name +
+         userName(getuid()) +
          " >/dev/null || exit 1\n"
          "echo \"" +
          line +
@@ -97,14 +96,6 @@ std::string onPath(const std::string& program) {
     from = to + 1;
   }
   return "";
-}
-
-// The process id that follows "kept by process " in the log; 0 when none.
-pid_t keptBy(const std::string& log) {
-  const std::string mark = "kept by process ";
-  size_t at = log.find(mark);
-  return at == std::string::npos ? 0
-                                 : static_cast<pid_t>(std::atol(log.c_str() + at + mark.size()));
 }
 
 // Removes the X display locks (and their sockets) of servers that are
@@ -154,6 +145,56 @@ Display* openDisplay(const std::string& name, const std::string& xauthority) {
 
 }  // namespace
 
+std::string userName(uid_t uid) {
+  errno = 0;
+  const passwd* user = getpwuid(uid);
+  if (user == nullptr)
+    throw std::runtime_error("VirtualDesktop: the system knows no user of uid " +
+                             std::to_string(uid) +
+                             (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
+  return user->pw_name;
+}
+
+pid_t keptByProcess(const std::string& log) {
+  const std::string mark = "kept by process ";
+  const size_t at = log.find(mark);
+  const size_t from = at == std::string::npos ? at : at + mark.size();
+  const size_t to = at == std::string::npos ? at : log.find_first_not_of("0123456789", from);
+  const long pid = at == std::string::npos || to == from ? 0 : std::atol(log.c_str() + from);
+  if (pid <= 0)
+    throw std::runtime_error("VirtualDesktop: its log names no process after \"" + mark +
+                             "\": " + tail(log));
+  return static_cast<pid_t>(pid);
+}
+
+void ensureXSocketFolder(const std::string& path) {
+  const mode_t wanted = S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO;
+  if (mkdir(path.c_str(), wanted) == 0) {
+    // (Less the umask.)
+    if (chmod(path.c_str(), wanted) != 0)
+      throw std::runtime_error("VirtualDesktop: cannot give " + path +
+                               " mode 1777: " + std::strerror(errno));
+    return;
+  }
+  struct stat folder {};
+  if (errno != EEXIST || lstat(path.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+    throw std::runtime_error("VirtualDesktop: " + path +
+                             " is not a folder X can keep its sockets in");
+  const mode_t mode = folder.st_mode & 07777;
+  if (mode == wanted && folder.st_uid == 0) return;
+  char was[64];
+  std::snprintf(was, sizeof was, "uid %u's, mode %04o", static_cast<unsigned>(folder.st_uid),
+                static_cast<unsigned>(mode));
+  if (chown(path.c_str(), 0, 0) != 0 || chmod(path.c_str(), wanted) != 0)
+    throw std::runtime_error("VirtualDesktop: " + path + " is " + was +
+                             ", and cannot be made root's with mode 1777: " + std::strerror(errno));
+  // wlroots refuses a socket folder that is neither root's nor its own, or
+  // that others may write in without the sticky bit.
+  std::fprintf(stderr,
+               "VirtualDesktop: %s was %s; made it root's with mode 1777, as X servers make it\n",
+               path.c_str(), was);
+}
+
 VirtualDesktop::VirtualDesktop(int width, int height, const std::string& manager,
                                const ServerChoice& server)
     : width_(width), height_(height), manager_(manager) {
@@ -185,8 +226,13 @@ void VirtualDesktop::startManager(const WindowManager& m) {
                                                           {"{socket}", "wayland-desktop"},
                                                           {"{ready}", files_.file("ready")}};
   if (!m.config.empty()) std::ofstream(files_.file("config")) << fill(m.config, values);
-  std::ofstream(files_.file("ready")) << readyScript(m.displayLine);
-  chmod(files_.file("ready").c_str(), 0755);
+  // {ready}, where the command or its config runs it.
+  bool ready = m.config.find("{ready}") != std::string::npos;
+  for (const auto& part : m.command) ready = ready || part.find("{ready}") != std::string::npos;
+  if (ready) {
+    std::ofstream(files_.file("ready")) << readyScript(m.displayLine);
+    chmod(files_.file("ready").c_str(), 0755);
+  }
   for (const auto& [path, text] : m.homeFiles) {
     const std::filesystem::path file = std::filesystem::path(home) / path;
     std::filesystem::create_directories(file.parent_path());
@@ -235,7 +281,7 @@ void VirtualDesktop::startManager(const WindowManager& m) {
     removeStaleLocks();
     // X's socket folder, which an Xwayland of that user's would otherwise
     // make and own, and wlroots then refuse to others.
-    if (mkdir("/tmp/.X11-unix", 01777) == 0) chmod("/tmp/.X11-unix", 01777);
+    ensureXSocketFolder("/tmp/.X11-unix");
     command.insert(command.begin(), {"setpriv", "--reuid=" + std::to_string(user->pw_uid),
                                      "--regid=" + std::to_string(user->pw_gid), "--clear-groups"});
   }
@@ -281,7 +327,14 @@ void VirtualDesktop::startManager(const WindowManager& m) {
     }
     if (!name) fail("announced no Xwayland display");
     displayName_ = *name;
-    readyPid_ = keptBy(readFile(log));
+    // Which {ready} keeps the display, for the ordered stop (stopServer).
+    if (ready) {
+      try {
+        readyPid_ = keptByProcess(readFile(log));
+      } catch (const std::runtime_error&) {
+        fail("named its display, but no process keeping it");
+      }
+    }
     // mutter's Xwayland admits only those holding the cookie it writes.
     for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
       if (entry.path().filename().string().rfind(".mutter-Xwaylandauth.", 0) == 0)

@@ -66,6 +66,18 @@ class VirtualDesktop {
   pid_t readyPid_ = 0;  // the {ready} script's process, once it has named its display
 };
 
+// The name of the user `uid`; throws std::runtime_error when the system
+// knows no such user.
+std::string userName(uid_t uid);
+// The process id that follows "kept by process " in a compositor's log
+// (what {ready} prints); throws std::runtime_error when the log has none.
+pid_t keptByProcess(const std::string& log);
+// Makes `path` (X's socket folder) a folder as X servers make it, root's
+// with mode 1777, and says so in one line on stderr when it was another's
+// or of another mode; throws std::runtime_error when it is not a folder or
+// cannot be made one so. For root.
+void ensureXSocketFolder(const std::string& path);
+
 }  // namespace harness
 
 #endif

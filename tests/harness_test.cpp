@@ -2,6 +2,7 @@
 // started it is killed.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -165,6 +167,98 @@ TEST(HarnessTest, KioskUnitsCompositorEndsAtItsSeparator) {
   }
   // The kiosk's own unit has one.
   EXPECT_EQ(harness::kioskCommand().back(), "--");
+}
+
+// What a desktop reads of its compositor and its system, taken exactly or
+// refused: the process {ready} names, a user's name, X's socket folder.
+TEST(HarnessTest, KeptByProcessIsTheOneTheLogNames) {
+  const std::vector<std::pair<std::string, pid_t>> cases{
+      {"Xwayland for the harness on display :3, kept by process 1234\n", 1234},
+      {"00:00:00.001 [INFO] started\nready :12, kept by process 7", 7},
+      {"Xwayland for the harness on display :3\n", 0},
+      {"kept by process \n", 0},
+      {"kept by process x12\n", 0},
+      {"kept by process 0\n", 0},
+      {"", 0},
+  };
+  for (const auto& [log, pid] : cases) {
+    if (pid > 0) {
+      EXPECT_EQ(harness::keptByProcess(log), pid) << log;
+    } else {
+      EXPECT_THROW(harness::keptByProcess(log), std::runtime_error) << log;
+    }
+  }
+}
+
+TEST(HarnessTest, UserNamesComeFromTheSystemOrNotAtAll) {
+  EXPECT_EQ(harness::userName(0), "root");
+  // A uid that no system here gives anyone.
+  try {
+    harness::userName(2147483000);
+    ADD_FAILURE() << "uid 2147483000 has a name";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("no user of uid 2147483000"), std::string::npos)
+        << e.what();
+  }
+}
+
+TEST(HarnessTest, XSocketFolderIsMadeAsXServersMakeIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "the harness makes X's socket folder as root alone";
+  harness::TempDir dir;
+  struct Case {
+    std::string name;
+    std::function<void(const std::string&)> setUp;  // makes what is there first
+    bool refused;
+    std::string said;  // a part of what it says on stderr; empty: nothing
+  };
+  const std::vector<Case> cases{
+      {"none", [](const std::string&) {}, false, ""},
+      {"as X makes it",
+       [](const std::string& p) {
+         ASSERT_EQ(mkdir(p.c_str(), 0), 0);
+         chmod(p.c_str(), 01777);
+       },
+       false, ""},
+      {"mode 0755", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); }, false,
+       "was uid 0's, mode 0755; made it root's with mode 1777"},
+      {"nobody's",
+       [](const std::string& p) {
+         ASSERT_EQ(mkdir(p.c_str(), 0), 0);
+         chmod(p.c_str(), 01777);
+         ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
+       },
+       false, "was uid 65534's, mode 1777; made it root's"},
+      {"a file", [](const std::string& p) { std::ofstream(p) << "x"; }, true, ""},
+      {"a link to a folder",
+       [&](const std::string& p) { ASSERT_EQ(symlink(dir.path().c_str(), p.c_str()), 0); }, true,
+       ""},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.file(c.name);
+    c.setUp(path);
+    ::testing::internal::CaptureStderr();
+    bool refused = false;
+    try {
+      harness::ensureXSocketFolder(path);
+    } catch (const std::runtime_error&) {
+      refused = true;
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(refused, c.refused) << c.name << ": " << said;
+    if (c.said.empty()) {
+      EXPECT_EQ(said, "") << c.name;
+    } else {
+      EXPECT_NE(said.find(c.said), std::string::npos) << c.name << ": " << said;
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.name << ": " << said;
+    }
+    struct stat folder {};
+    if (!c.refused) {
+      ASSERT_EQ(lstat(path.c_str(), &folder), 0) << c.name;
+      EXPECT_TRUE(S_ISDIR(folder.st_mode)) << c.name;
+      EXPECT_EQ(folder.st_mode & 07777, 01777u) << c.name;
+      EXPECT_EQ(folder.st_uid, 0u) << c.name;
+    }
+  }
 }
 
 // Resident memory counts every page the process has touched, at once; a
