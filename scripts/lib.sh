@@ -216,15 +216,29 @@ ensure_packages() {
 # The folder of this machine's that keeps what one run made for the next,
 # whatever the clone (the clean systems' bases and downloads, the
 # compilers' cache): SHAPES_CACHE_DIR when set, the system's cache folder
-# for root, the user's otherwise. Printed, made when missing.
+# for root, the user's otherwise. Printed, made when missing; where it
+# cannot be made, says why in one line and returns 1.
 machine_cache() {
-  local dir=${SHAPES_CACHE_DIR:-}
+  local dir=${SHAPES_CACHE_DIR:-} from=SHAPES_CACHE_DIR said
   if [ -z "$dir" ]; then
-    if [ "$(id -u)" -eq 0 ]; then dir=/var/cache/shapes-demo; else
-      dir=${XDG_CACHE_HOME:-$HOME/.cache}/shapes-demo
+    if [ "$(id -u)" -eq 0 ]; then dir=/var/cache/shapes-demo from="root's"; else
+      dir=${XDG_CACHE_HOME:-$HOME/.cache}/shapes-demo from="the user's"
     fi
   fi
-  mkdir -p "$dir" && echo "$dir"
+  if ! said=$(mkdir -p "$dir" 2>&1); then
+    echo "cannot make the machine's cache folder $dir ($from): ${said#mkdir: }" >&2
+    return 1
+  fi
+  echo "$dir"
+}
+
+# Where the package, arm and newcomer tests keep the clean systems' bases
+# and apt's downloads (tests/chroot.sh), as machine_cache gives it;
+# tests/CMakeLists.txt asks it here for its default.
+chroot_cache() {
+  local cache
+  cache=$(machine_cache) || return 1
+  echo "$cache/chroots"
 }
 
 # From here on, the builds of folders that CMake configures for the first
@@ -233,12 +247,13 @@ machine_cache() {
 # every later run and clone. Without a ccache that says what it is
 # (cmake/tools.cmake), the builds compile without a cache, and it says why.
 use_compiler_cache() {
-  local ccache
+  local cache ccache
+  cache=$(machine_cache) || return 1
   if ! ccache=$(tool ccache); then
     echo "compiling without a compiler cache" >&2
     return 0
   fi
-  CCACHE_DIR="$(machine_cache)/ccache"
+  CCACHE_DIR="$cache/ccache"
   CMAKE_C_COMPILER_LAUNCHER=$ccache
   CMAKE_CXX_COMPILER_LAUNCHER=$CMAKE_C_COMPILER_LAUNCHER
   export CCACHE_DIR CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER

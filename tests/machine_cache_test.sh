@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The machine's cache folder (machine_cache in scripts/lib.sh) made where it
+# can be, and where it cannot, everything that keeps its work there stops
+# in one line that names it, before it does anything else:
+#   machine_cache_test.sh SOURCE
+# Run in a copy of SOURCE's scripts/ and cmake/, with SHAPES_CACHE_DIR a folder that
+# can be made, then one under a file.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/check.sh"
+
+[ $# -eq 1 ] || fail "usage: machine_cache_test.sh SOURCE"
+work=$(mktemp -d "${TMPDIR:-/tmp}/shapes-machine-cache.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/tree"
+cp -r "$1/scripts" "$1/cmake" "$work/tree/"
+touch "$work/file"
+
+# Runs the shell code $1 in the copy, its lib.sh sourced, with the cache
+# folder $2 (in the C locale, whose words mkdir's reason is in); prints
+# what it printed, then its status.
+run() {
+  local said status=0
+  said=$(cd "$work/tree" && LC_ALL=C SHAPES_CACHE_DIR=$2 bash -c \
+    'set -euo pipefail; root=$PWD; . scripts/lib.sh; eval "$1"' bash "$1" 2>&1) || status=$?
+  printf '%s\n%s\n' "$said" "$status"
+}
+
+# Made: each prints its folder, which is there.
+made=$work/new/cache
+for row in "machine_cache|$made" "chroot_cache|$made/chroots"; do
+  IFS='|' read -r code expected <<<"$row"
+  out=$(run "$code" "$made")
+  [ "$out" = "$expected"$'\n0' ] || fail "$code with SHAPES_CACHE_DIR=$made: '$out', not $expected"
+  [ -d "$made" ] || fail "$code did not make $made"
+  echo "$code: $expected"
+done
+
+# Not made: each stops with the one line, and has done nothing else (no
+# install, no configure, no compiler cache chosen).
+bad=$work/file/cache
+line="cannot make the machine's cache folder $bad (SHAPES_CACHE_DIR): cannot create directory '$work/file': Not a directory"
+stoppers=(
+  machine_cache
+  chroot_cache
+  'use_compiler_cache; echo "CCACHE_DIR=${CCACHE_DIR:-}"'
+  'exec bash scripts/test -L unit'
+)
+for code in "${stoppers[@]}"; do
+  out=$(run "$code" "$bad")
+  status=$(tail -n 1 <<<"$out")
+  said=$(sed '$d' <<<"$out")
+  [ "$status" != 0 ] || fail "$code went on with SHAPES_CACHE_DIR=$bad, saying: $said"
+  [ "$said" = "$line" ] || fail "$code (status $status) said '$said', not the one line '$line'"
+  echo "$code: status $status, '$said'"
+done
