@@ -16,7 +16,7 @@
 # (CI's), the first may take what earlier builds compiled, but the second
 # compiles everything itself and only writes the cache (recache), so that
 # the two outputs are never one compile twice; its log of ccache's counts
-# shows it.
+# shows it, and a build with no log fails.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/check.sh"
@@ -60,6 +60,16 @@ else
   echo "the second tree is $(basename "${tarballs[0]}"), unpacked"
 fi
 
+# The compilers' launcher, which CMake takes from the environment: ccache,
+# whose logs of counts show what each build compiled, or none.
+launcher=${CMAKE_CXX_COMPILER_LAUNCHER:-${CMAKE_C_COMPILER_LAUNCHER:-}}
+case "$(basename "${launcher:-none}")" in
+  none) echo "no compilers' launcher: each build compiles everything itself" ;;
+  ccache*) ;;
+  *) fail "the compilers' launcher $launcher is not ccache: whether the second build compiles" \
+    "everything itself cannot be known" ;;
+esac
+
 # Builds in clone $1, logging to $2, with the rest as the environment's
 # settings and the command's prefix.
 build() {
@@ -86,11 +96,13 @@ cache_hits() {
   echo "$(grep -cxE 'direct_cache_hit|preprocessed_cache_hit' "$1" || true)" \
     "$(grep -c '^#' "$1" || true)"
 }
-if [ -f "$work/first-ccache.log" ]; then
+if [ -n "$launcher" ]; then
+  for log in first second; do
+    [ -f "$work/$log-ccache.log" ] ||
+      fail "the $log build compiled through $launcher and left no log of ccache's counts"
+  done
   read -r hits compiles < <(cache_hits "$work/first-ccache.log")
   echo "the first build took $hits of its $compiles compiles from ccache"
-fi
-if [ -f "$work/second-ccache.log" ]; then
   read -r hits compiles < <(cache_hits "$work/second-ccache.log")
   [ "$hits" -eq 0 ] || fail "the second build took $hits of its $compiles compiles from ccache"
   echo "the second build compiled all of its $compiles compiles itself (ccache's recache)"
