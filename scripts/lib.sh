@@ -205,12 +205,41 @@ ensure_packages() {
       "${sudo[@]}" dpkg --add-architecture "$arch"
   done
   echo "installing: ${missing[*]}" >&2
+  apt_update
   # Another install running on this machine (a second clone's tests) holds
   # dpkg's lock: apt waits for it instead of failing at once.
-  local wait=(-o DPkg::Lock::Timeout=900)
-  "${sudo[@]}" apt-get "${wait[@]}" update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -qq \
-    --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout="$APT_LOCK_TIMEOUT" \
+    install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+}
+
+# How long, in seconds, an install waits for another's lock: another
+# install on this machine (a second clone's tests) may hold it.
+APT_LOCK_TIMEOUT=900
+
+# apt-get update, through sudo when not root. It takes the lock of apt's
+# lists folder (Dir::State::Lists, /var/lib/apt/lists/lock), which apt
+# does not wait for (DPkg::Lock::Timeout is for dpkg's locks, which an
+# update does not take): while another update holds it, apt-get ends at
+# once with "Could not get lock", and is run again each second until
+# APT_LOCK_TIMEOUT has passed, saying so once. Any other failure ends it.
+apt_update() {
+  local sudo=() said status told="" deadline=$((SECONDS + APT_LOCK_TIMEOUT))
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  while :; do
+    status=0
+    # (In the C locale, whose words the lock's message is in.)
+    said=$("${sudo[@]}" env LC_ALL=C apt-get update -qq 2>&1) || status=$?
+    if [ $status -eq 0 ] || ! grep -q '^E: Could not get lock ' <<<"$said" ||
+      [ $SECONDS -ge $deadline ]; then
+      break
+    fi
+    [ -n "$told" ] || echo "apt-get update: $(head -n 1 <<<"$said" | sed 's/^E: //');" \
+      "trying again each second for up to $APT_LOCK_TIMEOUT s" >&2
+    told=1
+    sleep 1
+  done
+  [ -z "$said" ] || echo "$said" >&2
+  return $status
 }
 
 # The folder of this machine's that keeps what one run made for the next,
