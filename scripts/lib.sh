@@ -325,6 +325,33 @@ write_between_markers() {
   fi
 }
 
+# The rows of the surveys (scripts/desktops) in the folder $1, each named
+# after it as ID=DESKTOP: survey ID's row ID.row, what it said ID.err and
+# its exit status ID.status. Prints the rows in that order, and what each
+# said on stderr. A survey whose status is missing or not 0, or that left
+# other than one row, fails: each is named, with what it said, and the
+# call returns 1.
+survey_rows() {
+  local dir=$1 survey id desktop status count failed=()
+  shift
+  for survey in "$@"; do
+    id=${survey%%=*} desktop=${survey#*=}
+    status=$(cat "$dir/$id.status" 2>/dev/null) || status=none
+    count=$(grep -c '^| ' "$dir/$id.row" 2>/dev/null) || count=${count:-no}
+    if [ "$status" = 0 ] && [ "$count" = 1 ]; then
+      cat "$dir/$id.err" >&2 2>/dev/null || true
+      grep '^| ' "$dir/$id.row"
+    else
+      failed+=("$desktop")
+      echo "survey of $desktop failed (status $status, $count rows): $(cat "$dir/$id.err" \
+        2>/dev/null)" >&2
+    fi
+  done
+  [ ${#failed[@]} -eq 0 ] && return 0
+  echo "${#failed[@]} of $# surveys failed (${failed[*]})" >&2
+  return 1
+}
+
 # Builds the web page with Emscripten (the web preset) into $2, configuring
 # in $1; further arguments go to CMake.
 build_web_page() {
