@@ -56,8 +56,15 @@ const std::vector<std::string> WLROOTS_HEADLESS{"WLR_BACKENDS=headless",
 // The compositors that refuse to run as root run as this one.
 const char* const UNPRIVILEGED = "nobody";
 
+// The size of wlroots' headless output, whatever is asked for: cage's
+// screen, which the desktop reports (docs/desktops.md shows it in cage's
+// row), and labwc's until wlr-randr sizes it. A desktop whose screen is
+// another size fails to start, so this is held against wlroots each time.
+const int WLROOTS_HEADLESS_WIDTH = 1280;
+const int WLROOTS_HEADLESS_HEIGHT = 720;
+
 // What labwc runs once its Xwayland is up (`labwc -s`): its one headless
-// output is 1280x720 until wlr-randr sizes it (labwc keeps no output
+// output has wlroots' size until wlr-randr sizes it (labwc keeps no output
 // settings of its own), then {ready}.
 const char* const LABWC_STARTUP =
     "wlr-randr --output HEADLESS-1 --custom-mode {width}x{height} && exec {ready}\n";
@@ -228,11 +235,11 @@ const std::vector<WindowManager>& windowManagers() {
                          "kill"})
           .env(WLROOTS_HEADLESS)
           .user(UNPRIVILEGED),
-      // A kiosk: its headless output is 1280x720 whatever is asked for.
+      // A kiosk: its one output is wlroots' headless one, whatever is asked for.
       compositor("cage", WM::WAYLAND, kioskCage(), READY_LINE)
           .env(WLROOTS_HEADLESS)
           .user(UNPRIVILEGED)
-          .fixedScreen(1280, 720)
+          .fixedScreen(WLROOTS_HEADLESS_WIDTH, WLROOTS_HEADLESS_HEIGHT)
           .endsWithItsClient(),
       // The Raspberry Pi's desktop; in Debian 13, not 12.
       compositor("labwc", WM::WAYLAND, {"labwc", "-s", "sh {config}"}, READY_LINE)
