@@ -36,10 +36,14 @@ DESKTOPS_PACKAGES=(xfwm4 fluxbox icewm awesome metacity marco mate-settings-daem
                    kwin-x11 kwin-style-breeze i3-wm twm weston xwayland dbus-daemon
                    kwin-wayland sway cage x11-xserver-utils tool:systemd-analyze)
 # Debian 13's Wayland compositors, whose desktops cases the newcomer label
-# runs on its Debian 13 system (tests/shipped/CMakeLists.txt): labwc, with
-# wlr-randr to size its output, mutter, kwin_wayland and sway, and xhost,
-# with which they admit the harness to their Xwayland.
-DEBIAN13_DESKTOPS_PACKAGES=(labwc wlr-randr x11-xserver-utils mutter kwin-wayland sway xwayland
+# runs on its Debian 13 system (the Debian13 table of
+# tests/desktops_test.cpp, which the configure gives these names)
+# and which scripts/desktops surveys there: each DESKTOP:PACKAGE, the
+# harness's name and the package whose version names its survey row.
+DEBIAN13_DESKTOPS=(labwc:labwc mutter-wayland:mutter kwin-wayland:kwin-wayland sway:sway)
+# Their packages, with wlr-randr to size labwc's output, xhost, with which
+# they admit the harness to their Xwayland, Xwayland and a session bus.
+DEBIAN13_DESKTOPS_PACKAGES=("${DEBIAN13_DESKTOPS[@]#*:}" wlr-randr x11-xserver-utils xwayland
                             dbus-daemon)
 # The X servers the servers tests run the program on besides Xvfb
 # (harness/x_servers.cpp says how each starts): Xorg with the dummy video

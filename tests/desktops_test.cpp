@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,9 +157,11 @@ std::vector<Platform> desktops() {
 }
 
 // Debian 13's Wayland compositors, whose cases run on a Debian 13 system
-// (tests/shipped/CMakeLists.txt, the newcomer label): labwc, which Debian 12 has
-// not, and Debian 13's releases of those above, where they depart
-// otherwise than there.
+// (tests/shipped/CMakeLists.txt, the newcomer label), as scripts/lib.sh's
+// DEBIAN13_DESKTOPS names them (SHAPES_DEBIAN13_DESKTOPS, in that order):
+// labwc, which Debian 12 has not, and Debian 13's releases of those above,
+// each with its departures where they are otherwise than there. A name
+// that is not listed there must have no departures here.
 std::vector<Platform> debian13Desktops() {
   // labwc centres a new window (300x300, GLUT's default size, before it
   // goes full screen) and gives a window leaving full screen its place
@@ -178,8 +182,20 @@ std::vector<Platform> debian13Desktops() {
   mutter48.downFromFull = at(25, 25, 500, 461,
                              "mutter 48 gives the size asked for as the window leaves full "
                              "screen to its frame, its 39-pixel title inside it");
-  return {on("labwc", labwc), on("mutter-wayland", mutter48), on("kwin-wayland"),
-          on("sway", swayTiles())};
+  std::map<std::string, Expectations> departures{
+      {"labwc", labwc}, {"mutter-wayland", mutter48}, {"sway", swayTiles()}};
+  std::vector<Platform> rows;
+  std::istringstream names(SHAPES_DEBIAN13_DESKTOPS);
+  for (std::string name; names >> name;) {
+    auto departure = departures.find(name);
+    rows.push_back(departure == departures.end() ? on(name) : on(name, departure->second));
+    if (departure != departures.end()) departures.erase(departure);
+  }
+  if (!departures.empty())
+    throw std::logic_error("Debian 13's departures of " + departures.begin()->first +
+                           ", which scripts/lib.sh's DEBIAN13_DESKTOPS does not list (\"" +
+                           SHAPES_DEBIAN13_DESKTOPS + "\")");
+  return rows;
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, CoreTest, ::testing::ValuesIn(coreCases(desktops())),
