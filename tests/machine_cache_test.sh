@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The machine's cache folder (machine_cache in scripts/lib.sh) made where it
 # can be, and where it cannot, everything that keeps its work there stops
-# in one line that names it, before it does anything else:
+# in one line that names it, before it does anything else; the configure
+# takes its chroot cache from there too:
 #   machine_cache_test.sh SOURCE
-# Run in a copy of SOURCE's scripts/ and cmake/, with SHAPES_CACHE_DIR a folder that
-# can be made, then one under a file.
+# Run in a copy of SOURCE's scripts/ and cmake/ (the configure in SOURCE,
+# into a folder of its own), with SHAPES_CACHE_DIR a folder that can be
+# made, then one under a file.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/check.sh"
@@ -36,6 +38,22 @@ for row in "machine_cache|$made" "chroot_cache|$made/chroots"; do
   echo "$code: $expected"
 done
 
+# The test preset's configure of SOURCE $1 into the test's folder $3,
+# with the cache folder $2: its status and the chroot cache it took (from
+# chroot_cache, not a default of its own), then what it said.
+configure() {
+  local said status=0
+  said=$(cd "$1" && LC_ALL=C SHAPES_CACHE_DIR=$2 cmake --preset test -B "$3" 2>&1 >/dev/null) ||
+    status=$?
+  echo "$status $(sed -n 's/^SHAPES_CHROOT_CACHE:PATH=//p' "$3/CMakeCache.txt" 2>/dev/null)"
+  tr -s ' \n' '  ' <<<"$said"
+}
+out=$(configure "$1" "$made" "$work/made-build")
+read -r status chroots <<<"$out"
+[ "$status" = 0 ] && [ "$chroots" = "$made/chroots" ] ||
+  fail "the configure with SHAPES_CACHE_DIR=$made: status $status, its chroot cache '$chroots'"
+echo "the configure's default: $chroots"
+
 # Not made: each stops with the one line, and has done nothing else (no
 # install, no configure, no compiler cache chosen).
 bad=$work/file/cache
@@ -54,3 +72,8 @@ for code in "${stoppers[@]}"; do
   [ "$said" = "$line" ] || fail "$code (status $status) said '$said', not the one line '$line'"
   echo "$code: status $status, '$said'"
 done
+out=$(configure "$1" "$bad" "$work/bad-build")
+read -r status chroots <<<"$out"
+[ "$status" != 0 ] && grep -qF "$line" <<<"$out" ||
+  fail "the configure with SHAPES_CACHE_DIR=$bad: status $status, chroot cache '$chroots', saying: $out"
+echo "the configure: status $status, with the one line"
