@@ -152,7 +152,7 @@ void Process::signal(int signal) {
 
 long peakRssKiB(pid_t pid) { return procKiB(pid, "status", "VmHWM:"); }
 
-long residentKiB(pid_t pid) { return procKiB(pid, "smaps_rollup", "Rss:"); }
+long anonymousKiB(pid_t pid) { return procKiB(pid, "smaps_rollup", "Anonymous:"); }
 
 std::string describeStatus(int status) {
   if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));

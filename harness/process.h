@@ -74,9 +74,11 @@ class Process {
 // Peak resident memory (VmHWM) of a running process, in KiB; -1 if unknown.
 long peakRssKiB(pid_t pid);
 
-// Resident memory of a running process now, counted page by page
-// (smaps_rollup), in KiB; -1 if unknown.
-long residentKiB(pid_t pid);
+// Resident anonymous memory of a running process now (heap, stacks, the
+// pages it wrote), counted page by page (smaps_rollup), in KiB; -1 if
+// unknown. Its mapped files are left out: the kernel drops and reloads
+// those pages as the machine's memory comes and goes.
+long anonymousKiB(pid_t pid);
 
 // "exit 0", "signal 9", ... for messages.
 std::string describeStatus(int status);

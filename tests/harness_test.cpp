@@ -261,16 +261,16 @@ TEST(HarnessTest, XSocketFolderIsMadeAsXServersMakeIt) {
   }
 }
 
-// Resident memory counts every page the process has touched, at once; a
+// Anonymous memory counts every page the process has written, at once; a
 // process that is not there has no figure.
-TEST(HarnessTest, ResidentMemoryCountsTouchedPages) {
-  const long before = harness::residentKiB(getpid());
+TEST(HarnessTest, AnonymousMemoryCountsTouchedPages) {
+  const long before = harness::anonymousKiB(getpid());
   ASSERT_GT(before, 0);
   std::vector<char> block(32 << 20);
   std::fill(block.begin(), block.end(), 1);
-  EXPECT_GE(harness::residentKiB(getpid()) - before, 32 << 10);
+  EXPECT_GE(harness::anonymousKiB(getpid()) - before, 32 << 10);
   EXPECT_EQ(1, block.back());
-  EXPECT_EQ(-1, harness::residentKiB(-1));
+  EXPECT_EQ(-1, harness::anonymousKiB(-1));
 }
 
 // Pixels read point by point are those of the whole window read at once,

@@ -187,11 +187,11 @@ TEST_F(StressTest, ASoakKeepsDrawingAndDoesNotGrow) {
   harness::FrameCounter frames(d, window);
 
   // Settling: the driver's threads and caches take their memory in the
-  // first seconds (later on a loaded machine). Settled once resident memory
-  // has held for 10 s, or after 30 s whatever it does.
-  harness::waitUntilSteady(harness::unchanged([&] { return harness::residentKiB(demo->pid()); }),
+  // first seconds (later on a loaded machine). Settled once its anonymous
+  // memory has held for 10 s, or after 30 s whatever it does.
+  harness::waitUntilSteady(harness::unchanged([&] { return harness::anonymousKiB(demo->pid()); }),
                            seconds(10), seconds(30), seconds(1));
-  const long settled = harness::residentKiB(demo->pid());
+  const long settled = harness::anonymousKiB(demo->pid());
   ASSERT_GT(settled, 0);
 
   std::string series = std::to_string(settled);
@@ -204,13 +204,13 @@ TEST_F(StressTest, ASoakKeepsDrawingAndDoesNotGrow) {
     ASSERT_GT(now, lastFrames) << "the frames stopped";
     lastFrames = now;
     ASSERT_TRUE(demo->running());
-    series += " " + std::to_string(harness::residentKiB(demo->pid()));
+    series += " " + std::to_string(harness::anonymousKiB(demo->pid()));
   }
-  long growth = harness::residentKiB(demo->pid()) - settled;
-  EXPECT_LT(growth, 1024) << "resident memory grew by " << growth << " KiB over " << span
+  long growth = harness::anonymousKiB(demo->pid()) - settled;
+  EXPECT_LT(growth, 1024) << "anonymous memory grew by " << growth << " KiB over " << span
                           << " s; KiB every 5 s: " << series;
   RecordProperty("frames", std::to_string(lastFrames - firstFrames));
-  RecordProperty("rss_growth_kib", std::to_string(growth));
+  RecordProperty("anonymous_growth_kib", std::to_string(growth));
   RecordProperty("series", series);
   expectScene();
   ASSERT_NO_FATAL_FAILURE(key(XK_Escape));
