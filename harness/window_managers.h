@@ -48,7 +48,7 @@ const std::vector<WindowManager>& windowManagers();
 // The one named `name`; throws std::invalid_argument when there is none.
 const WindowManager& windowManager(const std::string& name);
 
-// The kiosk's systemd unit (kiosk/shapes-kiosk.service, built in): its
+// The kiosk's systemd unit (kiosk/shapes-kiosk.service.in, built in): its
 // ExecStart's words, the compositor's before "--"; throws
 // std::runtime_error when it has none.
 std::vector<std::string> kioskCommand();
