@@ -49,12 +49,12 @@ int checkPictures(const std::string& command, std::vector<std::string> args,
     return 2;
   }
   if (args.empty()) {
-    std::fprintf(stderr, "usage: %s [--size WxH] PNG...\n", command.c_str());
+    std::fprintf(stderr, "usage: %s [--size WxH] PICTURE...\n", command.c_str());
     return 2;
   }
   int status = 0;
   for (const auto& path : args) {
-    auto image = readPng(path);
+    auto image = readPicture(path);
     if (!image) {
       std::fprintf(stderr, "%s: cannot read %s\n", command.c_str(), path.c_str());
       return 2;

@@ -1,6 +1,6 @@
 // What the harness's commands (shapes-snapshot, shapes-scene-check,
 // shapes-icon-check, shapes-hold-desktop) share: the --size option, and the
-// picture checks' command line and loop over PNG files.
+// picture checks' command line and loop over PNG and PPM files.
 #ifndef SHAPES_HARNESS_COMMAND_H
 #define SHAPES_HARNESS_COMMAND_H
 
@@ -27,8 +27,8 @@ bool parseCount(const std::string& text, int& count);
 // why in one line, with all three left as they were.
 std::string takeSizeOption(std::vector<std::string>& args, int& width, int& height);
 
-// The picture checks' command line, "COMMAND [--size WxH] PNG...": judges
-// each PNG file of `args` as `command` (its name, for messages) does, with
+// The picture checks' command line, "COMMAND [--size WxH] PICTURE...":
+// judges each PNG or PPM file of `args` as `command` (its name, for messages) does, with
 // `mismatches` giving what a picture gets wrong, each described. Prints for
 // each file "PATH: WxH, shows WHAT"; or, when --size is given and the file
 // is not that size, "PATH: WxH, expected WxH"; or "PATH: WxH, not WHAT, N

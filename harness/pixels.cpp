@@ -5,6 +5,8 @@
 #include <png.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "harness/window_queries.h"
@@ -210,6 +212,69 @@ std::optional<Image> readPng(const std::string& path) {
                       bytes[3 * i + 2];
   }
   return image;
+}
+
+namespace {
+
+// The next number of a PPM header at `at`, past blanks and comments; -1
+// when there is none.
+long ppmNumber(const std::string& bytes, size_t& at) {
+  while (at < bytes.size()) {
+    if (bytes[at] == '#') {
+      while (at < bytes.size() && bytes[at] != '\n') ++at;
+    } else if (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\n' || bytes[at] == '\r') {
+      ++at;
+    } else {
+      break;
+    }
+  }
+  long n = -1;
+  while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9' && n < (1L << 24)) {
+    n = (n < 0 ? 0 : n * 10) + (bytes[at++] - '0');
+  }
+  return n;
+}
+
+}  // namespace
+
+std::optional<Image> readPpm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.compare(0, 2, "P6") != 0) return std::nullopt;
+  size_t at = 2;
+  const long width = ppmNumber(bytes, at);
+  const long height = ppmNumber(bytes, at);
+  const long maxval = ppmNumber(bytes, at);
+  // One blank ends the header; the pixels follow, each channel one byte,
+  // or two (most significant first) above a maximum of 255.
+  if (width <= 0 || height <= 0 || maxval <= 0 || maxval > 65535 || at >= bytes.size()) {
+    return std::nullopt;
+  }
+  ++at;
+  const size_t channel = maxval > 255 ? 2 : 1;
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (bytes.size() - at < count * 3 * channel) return std::nullopt;
+  auto value = [&](size_t i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at + i * channel;
+    const long v = channel == 2 ? (long{p[0]} << 8) | p[1] : long{p[0]};
+    return static_cast<std::uint32_t>((v * 255 + maxval / 2) / maxval);
+  };
+  Image image;
+  image.width = static_cast<int>(width);
+  image.height = static_cast<int>(height);
+  image.pixels.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    image.pixels[i] = (value(3 * i) << 16) | (value(3 * i + 1) << 8) | value(3 * i + 2);
+  }
+  return image;
+}
+
+std::optional<Image> readPicture(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char magic[2] = {};
+  in.read(magic, 2);
+  if (in && magic[0] == 'P' && magic[1] == '6') return readPpm(path);
+  return readPng(path);
 }
 
 }  // namespace harness

@@ -1,5 +1,5 @@
 // A window's pixels: read from the X server, counted as frames arrive,
-// written to and read from PNG files.
+// written to and read from PNG files; screens read from PPM files.
 #ifndef SHAPES_HARNESS_PIXELS_H
 #define SHAPES_HARNESS_PIXELS_H
 
@@ -75,6 +75,12 @@ bool writePng(const std::string& path, const Image& image);
 // Reads a PNG of any colour type as RGB (alpha dropped); empty when the
 // file is missing or not a PNG.
 std::optional<Image> readPng(const std::string& path);
+// Reads a binary PPM (P6) of 8 or 16 bits a channel, as QEMU's monitor
+// writes a guest's screen, as 8-bit RGB; empty when the file is missing or
+// not such a PPM (a header cut short, pixels missing).
+std::optional<Image> readPpm(const std::string& path);
+// Reads a PNG or a PPM, whichever the file's first bytes say it is.
+std::optional<Image> readPicture(const std::string& path);
 
 }  // namespace harness
 

@@ -1,8 +1,9 @@
 // Checks screenshots against the scene, each at its own size: the same
 // check the tests make of a window on the virtual desktop, for pictures
-// taken anywhere else (a browser's canvas, say).
+// taken anywhere else (a browser's canvas, a booted guest's screen as QEMU
+// writes it), PNG or PPM files.
 //
-//   shapes-scene-check [--size WxH] PNG...
+//   shapes-scene-check [--size WxH] PICTURE...
 //   shapes-scene-check --scene
 //
 // Prints, for each file, that it shows the scene or the probes it gets

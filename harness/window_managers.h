@@ -53,7 +53,7 @@ const WindowManager& windowManager(const std::string& name);
 // std::runtime_error, naming `path`, when it has no ExecStart or more than
 // one, or no program after a "--".
 std::vector<std::string> unitCompositorCommand(const std::string& unit, const std::string& path);
-// The kiosk's systemd unit (kiosk/shapes-kiosk.service, built in): its
+// The kiosk's systemd unit (kiosk/shapes-kiosk.service.in, built in): its
 // compositor's words (unitCompositorCommand).
 std::vector<std::string> kioskCommand();
 

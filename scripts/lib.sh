@@ -99,6 +99,9 @@ ARMHF_PACKAGES=(g++-arm-linux-gnueabihf "${CROSS_RUN_PACKAGES[@]}" "${BUILD_LIBR
 # commands run on a fresh ARM Debian, and arch-test, with which mmdebstrap
 # makes sure this machine runs that architecture's programs.
 ARM_TEST_PACKAGES=("${HARNESS_LIBRARIES[@]/%/:arm64}" "${HARNESS_LIBRARIES[@]/%/:armhf}" arch-test)
+# The booted guests (guest/): mmdebstrap makes each, e2fsprogs its disk,
+# and QEMU boots it, in software emulation, with a virtio GPU.
+BOOTED_PACKAGES=(tool:mmdebstrap e2fsprogs tool:qemu-system-x86_64)
 # The second compiler the tests are built with.
 CLANG_PACKAGES=(clang)
 # The web page: Emscripten, which brings Node.js with it where none is
@@ -272,6 +275,14 @@ chroot_cache() {
   local cache
   cache=$(machine_cache) || return 1
   echo "$cache/chroots"
+}
+
+# The folder of machine_cache's where the booted tests keep their guests
+# (guest/image), printed; returns 1 where machine_cache does.
+guest_cache() {
+  local cache
+  cache=$(machine_cache) || return 1
+  echo "$cache/guests"
 }
 
 # From here on, the builds of folders that CMake configures for the first

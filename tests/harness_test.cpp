@@ -459,6 +459,16 @@ TEST(HarnessTest, PictureChecksJudgeEachFileInTurn) {
         static_cast<std::uint32_t>(e.r << 16 | e.g << 8 | e.b);
   }
   ASSERT_TRUE(harness::writePng(scene, image));
+  // The same frame as QEMU writes a guest's screen.
+  const std::string screen = files.file("screen.ppm");
+  {
+    std::ofstream ppm(screen, std::ios::binary);
+    ppm << "P6\n400 300\n255\n";
+    for (auto pixel : image.pixels) {
+      ppm << static_cast<char>(pixel >> 16) << static_cast<char>(pixel >> 8 & 0xff)
+          << static_cast<char>(pixel & 0xff);
+    }
+  }
   std::string notTheScene;
   const auto wrong = harness::sceneMismatches(*harness::readPng(black));
   ASSERT_FALSE(wrong.empty());
@@ -475,6 +485,7 @@ TEST(HarnessTest, PictureChecksJudgeEachFileInTurn) {
   const std::string sceneCheck = SHAPES_SCENE_CHECK, iconCheck = SHAPES_ICON_CHECK;
   for (const Case& c : std::vector<Case>{
            {{sceneCheck, scene}, 0, scene + ": 400x300, shows the scene\n", ""},
+           {{sceneCheck, screen}, 0, screen + ": 400x300, shows the scene\n", ""},
            {{sceneCheck, "--size", "400x300", scene, black},
             1,
             scene + ": 400x300, shows the scene\n" + notTheScene,
@@ -494,11 +505,11 @@ TEST(HarnessTest, PictureChecksJudgeEachFileInTurn) {
             ""},
            {{iconCheck, "--size", "16x16", black}, 1, black + ": 400x300, expected 16x16\n", ""},
            {{iconCheck, missing}, 2, "", "shapes-icon-check: cannot read " + missing + "\n"},
-           {{iconCheck}, 2, "", "usage: shapes-icon-check [--size WxH] PNG...\n"},
+           {{iconCheck}, 2, "", "usage: shapes-icon-check [--size WxH] PICTURE...\n"},
            {{sceneCheck, "--size", "8x8"},
             2,
             "",
-            "usage: shapes-scene-check [--size WxH] PNG...\n"},
+            "usage: shapes-scene-check [--size WxH] PICTURE...\n"},
        }) {
     const std::string what = ::testing::PrintToString(c.argv);
     const Ran ran = runCommand(c.argv);
@@ -575,6 +586,69 @@ TEST(HarnessTest, AWindowIsNoLookUntilItsFrameAgreesWithItsState) {
     EXPECT_EQ(row.settled, modes::settled(row.seen, 1024, 768));
     EXPECT_EQ(row.fullScreen, modes::matches(row.seen, modes::Look{}, full));
   }
+}
+
+// A PPM as QEMU's monitor writes a screen (P6, 8 bits a channel) or with
+// 16 bits and a comment reads as the same 8-bit pixels; one cut short, or
+// of another kind, reads as nothing.
+TEST(HarnessTest, PpmOfEightOrSixteenBitsAndWhatIsNotOne) {
+  harness::TempDir files;
+  const std::vector<std::uint32_t> pixels{0xff0000, 0x8080ff, 0x000000, 0x010203};
+  struct Case {
+    std::string name;
+    std::string bytes;
+    bool reads;
+  };
+  const std::string eight("\xff\x00\x00\x80\x80\xff\x00\x00\x00\x01\x02\x03", 12);
+  std::string sixteen;
+  for (unsigned char c : eight) sixteen += {static_cast<char>(c), static_cast<char>(c)};
+  const std::vector<Case> cases{
+      {"eight bits", "P6\n2 2\n255\n" + eight, true},
+      {"sixteen bits, a comment", "P6 # QEMU\n2 2 65535\n" + sixteen, true},
+      {"pixels cut short", "P6\n2 2\n255\n" + eight.substr(0, 11), false},
+      {"no size", "P6\n255\n" + eight, false},
+      {"ASCII pixels (P3)", "P3\n2 2\n255\n255 0 0 128 128 255 0 0 0 1 2 3\n", false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(files.file("a.ppm"), std::ios::binary) << c.bytes;
+    auto image = harness::readPicture(files.file("a.ppm"));
+    ASSERT_EQ(c.reads, image.has_value()) << c.name;
+    if (!c.reads) continue;
+    EXPECT_EQ(2, image->width) << c.name;
+    EXPECT_EQ(2, image->height) << c.name;
+    EXPECT_EQ(pixels, image->pixels) << c.name;
+  }
+  EXPECT_FALSE(harness::readPpm(files.file("missing.ppm")).has_value());
+}
+
+// The guide's recipe is its first sh block, line for line; the word a
+// test takes from a line is its last, options and comment left out; its
+// downloads are its apt-get install lines alone.
+TEST(HarnessTest, RecipeIsTheGuidesFirstShBlock) {
+  const std::string guide =
+      "# A guide\n\n```\nnot this\n```\n\n```sh\napt-get install a ./b.deb  # c\n"
+      "useradd --create-home -s /bin/sh kiosk\nsystemctl set-default graphical.target # boot\n```\n"
+      "```sh\nuseradd other\n```\n";
+  const auto recipe = harness::shBlock(guide);
+  ASSERT_EQ(3u, recipe.size());
+  EXPECT_EQ("apt-get install a ./b.deb  # c", recipe[0]);
+  EXPECT_EQ("kiosk", harness::recipeWord(recipe, "useradd"));
+  EXPECT_EQ("graphical.target", harness::recipeWord(recipe, "systemctl set-default"));
+  EXPECT_EQ("", harness::recipeWord(recipe, "reboot"));
+  EXPECT_EQ(std::vector<std::string>{"apt-get install --download-only a ./b.deb  # c"},
+            harness::recipeDownloads(recipe));
+  EXPECT_TRUE(harness::shBlock("```sh\nnever closed\n").empty());
+  EXPECT_TRUE(harness::shBlock("no block\n").empty());
+}
+
+// The kiosk's unit runs as the user docs/kiosk.md's recipe creates and is
+// wanted by the target it makes the default.
+TEST(HarnessTest, KioskUnitsUserAndTargetAreTheRecipes) {
+  const auto recipe = harness::shBlock(harness::readFile(SHAPES_KIOSK_GUIDE));
+  ASSERT_FALSE(recipe.empty()) << "no sh block in " << SHAPES_KIOSK_GUIDE;
+  EXPECT_EQ(harness::recipeWord(recipe, "useradd"), harness::kioskUnitValue("User"));
+  EXPECT_EQ(harness::recipeWord(recipe, "systemctl set-default"),
+            harness::kioskUnitValue("WantedBy"));
 }
 
 }  // namespace

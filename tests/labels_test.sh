@@ -88,7 +88,7 @@ echo "$(grep -c . <<<"$found") labels given in the CMake files; each a row, each
 # the fault, the shell command that makes it in the copy, and the message.
 faults=(
   "a label with no row|sed -i '/\"servers\"/d' tests/labels.json|label servers (tests/CMakeLists.txt:"
-  "a row with no test|sed -i 's/\"stress\": {/\"booted\": { \"door\": \"shipped\", \"packages\": [] },\n    \"stress\": {/' tests/labels.json|has a row for booted, which no test has"
+  "a row with no test|sed -i 's/\"stress\": {/\"idle\": { \"door\": \"shipped\", \"packages\": [] },\n    \"stress\": {/' tests/labels.json|has a row for idle, which no test has"
   "an array not declared|sed -i 's/\"SERVERS_PACKAGES\"/\"SERVER_PACKAGES\"/' tests/labels.json|the row of servers names SERVER_PACKAGES, which scripts/lib.sh does not declare"
   "a test registered by hand|echo 'add_test(NAME Stray COMMAND true)' >>tests/shipped/CMakeLists.txt|tests/shipped/CMakeLists.txt:"
   "a label not given as a word|sed -i 's/LABEL servers/LABEL \${servers}/' tests/CMakeLists.txt|labels not given as words"

@@ -30,7 +30,7 @@ run() {
 
 # Made: each prints its folder, which is there.
 made=$work/new/cache
-for row in "machine_cache|$made" "chroot_cache|$made/chroots"; do
+for row in "machine_cache|$made" "chroot_cache|$made/chroots" "guest_cache|$made/guests"; do
   IFS='|' read -r code expected <<<"$row"
   out=$(run "$code" "$made")
   [ "$out" = "$expected"$'\n0' ] || fail "$code with SHAPES_CACHE_DIR=$made: '$out', not $expected"
@@ -39,20 +39,23 @@ for row in "machine_cache|$made" "chroot_cache|$made/chroots"; do
 done
 
 # The test preset's configure of SOURCE $1 into the test's folder $3,
-# with the cache folder $2: its status and the chroot cache it took (from
-# chroot_cache, not a default of its own), then what it said.
+# with the cache folder $2: its status and the chroot and guest caches it
+# took (from chroot_cache and guest_cache, not defaults of its own), then
+# what it said.
 configure() {
   local said status=0
   said=$(cd "$1" && LC_ALL=C SHAPES_CACHE_DIR=$2 cmake --preset test -B "$3" 2>&1 >/dev/null) ||
     status=$?
-  echo "$status $(sed -n 's/^SHAPES_CHROOT_CACHE:PATH=//p' "$3/CMakeCache.txt" 2>/dev/null)"
+  echo "$status $(sed -n 's/^SHAPES_CHROOT_CACHE:PATH=//p' "$3/CMakeCache.txt" 2>/dev/null)" \
+    "$(sed -n 's/^SHAPES_GUEST_CACHE:PATH=//p' "$3/CMakeCache.txt" 2>/dev/null)"
   tr -s ' \n' '  ' <<<"$said"
 }
 out=$(configure "$1" "$made" "$work/made-build")
-read -r status chroots <<<"$out"
-[ "$status" = 0 ] && [ "$chroots" = "$made/chroots" ] ||
-  fail "the configure with SHAPES_CACHE_DIR=$made: status $status, its chroot cache '$chroots'"
-echo "the configure's default: $chroots"
+read -r status chroots guests <<<"$out"
+[ "$status" = 0 ] && [ "$chroots" = "$made/chroots" ] && [ "$guests" = "$made/guests" ] ||
+  fail "the configure with SHAPES_CACHE_DIR=$made: status $status, its chroot cache" \
+    "'$chroots', its guest cache '$guests'"
+echo "the configure's defaults: $chroots, $guests"
 
 # Not made: each stops with the one line, and has done nothing else (no
 # install, no configure, no compiler cache chosen).
@@ -61,6 +64,7 @@ line="cannot make the machine's cache folder $bad (SHAPES_CACHE_DIR): cannot cre
 stoppers=(
   machine_cache
   chroot_cache
+  guest_cache
   'use_compiler_cache; echo "CCACHE_DIR=${CCACHE_DIR:-}"'
   'exec bash scripts/test -L unit'
 )

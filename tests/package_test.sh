@@ -197,7 +197,8 @@ case "$1" in
     DESTDIR="$stage" cmake --install "$2" --prefix /opt/shapes >/dev/null
     same_lines "$(cd "$stage/opt/shapes" && find . -type f | sort)" \
       "$(printf '%s\n' ./bin/shapes-demo ./share/doc/shapes-demo/LICENSE \
-        ./share/doc/shapes-demo/README.md $(desktop_files ./share) \
+        ./share/doc/shapes-demo/README.md ./share/doc/shapes-demo/examples/shapes-kiosk.service \
+        $(desktop_files ./share) \
         ./share/man/man1/shapes-demo.1.gz | sort)" \
       "staged files"
     [ -x "$stage/opt/shapes/bin/shapes-demo" ] || fail "the installed program is not executable"
@@ -386,6 +387,7 @@ EOF
         "-rw-r--r-- root/root ./usr/share/doc/shapes-demo/changelog.Debian.gz" \
         "-rw-r--r-- root/root ./usr/share/doc/shapes-demo/changelog.gz" \
         "-rw-r--r-- root/root ./usr/share/doc/shapes-demo/copyright" \
+        "-rw-r--r-- root/root ./usr/share/doc/shapes-demo/examples/shapes-kiosk.service" \
         "-rw-r--r-- root/root ./usr/share/man/man1/shapes-demo.1.gz"
         desktop_files ./usr/share | sed 's|^|-rw-r--r-- root/root |'; } | sort -k3)" "files of $file"
     # The Debian changelog's newest entry is this version's.
@@ -398,7 +400,8 @@ EOF
     tarball="$2/packages/$top.tar.gz"
     same_lines "$("$tar" -tzf "$tarball" | grep -v '/$' | sort)" \
       "$(printf '%s\n' "$top/bin/shapes-demo" "$top/share/doc/shapes-demo/LICENSE" \
-        "$top/share/doc/shapes-demo/README.md" $(desktop_files "$top/share") \
+        "$top/share/doc/shapes-demo/README.md" \
+        "$top/share/doc/shapes-demo/examples/shapes-kiosk.service" $(desktop_files "$top/share") \
         "$top/share/man/man1/shapes-demo.1.gz" | sort)" \
       "files of $tarball"
     ;;

@@ -30,5 +30,5 @@ set(SHAPES_RESULT_gtest
 set(SHAPES_SKIP_RETURN_CODE 77)
 set(SHAPES_RESULT_shell SKIP_RETURN_CODE ${SHAPES_SKIP_RETURN_CODE})
 # The programs whose one run is the test's one case: a CMake script, and
-# the set-up of a fixture.
-set(SHAPES_RESULT_ONE_CASE cmake wine-prefix)
+# the set-ups of fixtures (a Wine prefix, a booted guest's image).
+set(SHAPES_RESULT_ONE_CASE cmake wine-prefix image)
