@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <iomanip>
 #include <locale>
@@ -189,6 +190,56 @@ std::vector<std::string> checkSceneOnScreen(Display* display, Window window) {
 
 std::vector<std::string> sceneMismatches(const Image& image, SceneContent content) {
   return wrongProbes(image, sceneProbes(image.width, image.height, 3.0, content), 0, 0);
+}
+
+namespace {
+
+// The part `r` of `image`, which holds it.
+Image cropped(const Image& image, const Rect& r) {
+  Image part{r.width, r.height, {}, image.bits};
+  part.pixels.reserve(static_cast<size_t>(r.width) * static_cast<size_t>(r.height));
+  for (int y = r.y; y < r.y + r.height; ++y) {
+    const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
+    part.pixels.insert(part.pixels.end(), row + r.x, row + r.x + r.width);
+  }
+  return part;
+}
+
+}  // namespace
+
+std::optional<Rect> sceneIn(const Image& screen) {
+  const Rgb within = tolerance(screen.bits);
+  auto near = [&](const Rgb& got, const Rgb& colour) {
+    return std::abs(got.r - colour.r) <= within.r && std::abs(got.g - colour.g) <= within.g &&
+           std::abs(got.b - colour.b) <= within.b;
+  };
+  auto ofScene = [&](int x, int y) {
+    const Rgb c = screen.at(x, y);
+    return near(c, BLACK) || near(c, RED) || near(c, LIGHT_BLUE);
+  };
+  // Each rectangle tried once: the red points inside one that failed
+  // give that one again.
+  std::vector<Rect> tried;
+  auto inside = [](const Rect& r, int x, int y) {
+    return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
+  };
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) {
+      if (!near(screen.at(x, y), RED)) continue;
+      if (std::any_of(tried.begin(), tried.end(), [&](const Rect& r) { return inside(r, x, y); }))
+        continue;
+      int left = x, right = x, top = y, bottom = y;
+      while (left > 0 && ofScene(left - 1, y)) --left;
+      while (right + 1 < screen.width && ofScene(right + 1, y)) ++right;
+      while (top > 0 && ofScene(x, top - 1)) --top;
+      while (bottom + 1 < screen.height && ofScene(x, bottom + 1)) ++bottom;
+      const Rect r{left, top, right - left + 1, bottom - top + 1};
+      // The probes need a frame of 100 lines or more.
+      if (r.height >= 100 && sceneMismatches(cropped(screen, r)).empty()) return r;
+      tried.push_back(r);
+    }
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> probeMismatches(Display* display, Window window, int width, int height,

@@ -98,6 +98,14 @@ std::vector<std::string> probeMismatches(Display* display, Window window, int wi
 // the probes it gets wrong, or why it could not be read. Empty when right.
 std::vector<std::string> checkSceneOnScreen(Display* display, Window window);
 
+// Where a picture of a whole screen (a booted guest's, read through QEMU's
+// monitor) shows the program's frame: the rectangle that the scene's
+// colours fill around a point of the triangle's colour, as far as they go
+// along its row and its column, taken when the scene check holds on that
+// part of the picture. None when no part shows the scene, and so when the
+// frame borders on more of the scene's black (a black panel beside it).
+std::optional<Rect> sceneIn(const Image& screen);
+
 // The first settled frame of `window` once it is full screen on a `width`
 // by `height` screen: the first one whose pixels show `content` at that
 // size. Empty if none comes within `timeout`.

@@ -13,6 +13,7 @@
 #include <X11/Xutil.h>
 
 #include "harness/harness.h"
+#include "support/modes.h"
 
 namespace {
 
@@ -135,5 +136,129 @@ INSTANTIATE_TEST_SUITE_P(
                       ToleranceCase{"Bits101010Nearest", {10, 10, 10}, {127, 127, 255}, true},
                       ToleranceCase{"Bits101010OffByFour", {10, 10, 10}, {124, 127, 255}, false}),
     [](const ::testing::TestParamInfo<ToleranceCase>& info) { return info.param.name; });
+
+// --- The window in a picture of the whole screen ------------------------------
+
+// A screen as a picture shows it: its background, what stands on it, and
+// where the scene is drawn (each probe's colour, the rest black).
+struct Paint {
+  harness::Rect at;
+  Rgb colour;
+};
+struct PictureCase {
+  std::string name;
+  int width;
+  int height;
+  std::vector<Paint> paints;                  // in order, over a blue background
+  std::vector<harness::Rect> scenes;          // each drawn after the paints
+  std::optional<harness::Rect> drawnForSize;  // the scene's probes for this size instead
+  std::optional<modes::Seen> seen;            // none: no window found
+};
+void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name; }
+
+harness::Image picture(const PictureCase& c) {
+  auto pack = [](Rgb v) { return static_cast<std::uint32_t>((v.r << 16) | (v.g << 8) | v.b); };
+  harness::Image image{c.width, c.height, {}, {8, 8, 8}};
+  image.pixels.assign(static_cast<size_t>(c.width) * static_cast<size_t>(c.height),
+                      pack({2, 60, 136}));
+  auto fill = [&](const harness::Rect& r, Rgb colour) {
+    for (int y = r.y; y < r.y + r.height; ++y)
+      for (int x = r.x; x < r.x + r.width; ++x)
+        image.pixels[static_cast<size_t>(y) * static_cast<size_t>(c.width) +
+                     static_cast<size_t>(x)] = pack(colour);
+  };
+  for (const auto& p : c.paints) fill(p.at, p.colour);
+  for (const auto& r : c.scenes) {
+    fill(r, harness::BLACK);
+    const harness::Rect size = c.drawnForSize.value_or(r);
+    for (const auto& p : harness::sceneProbes(size.width, size.height))
+      if (p.x < r.width && p.y < r.height) fill({r.x + p.x, r.y + p.y, 1, 1}, p.expected);
+  }
+  return image;
+}
+
+class PictureTest : public ::testing::TestWithParam<PictureCase> {};
+
+// GNOME's look after Down, as a booted guest's screen shows it: a black top
+// bar of 32 lines, the frame's 37-line title under it at (25, 32), the
+// 500x500 client below.
+const harness::Rect TOP_BAR{0, 0, 1280, 32};
+const harness::Rect TITLE{25, 32, 500, 37};
+const harness::Rect CLIENT{25, 69, 500, 500};
+const Rgb GREY{222, 221, 218};
+const modes::FrameInset GNOME_TITLE{0, 37};
+
+TEST_P(PictureTest, FindsTheWindowWhereTheSceneShows) {
+  const PictureCase& c = GetParam();
+  const auto seen = modes::seeInPicture(picture(c), GNOME_TITLE);
+  ASSERT_EQ(seen.has_value(), c.seen.has_value()) << (seen ? modes::toString(*seen) : "none");
+  if (seen) {
+    EXPECT_EQ(*seen, *c.seen) << modes::toString(*seen);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, PictureTest,
+    ::testing::Values(
+        PictureCase{"FullScreen",
+                    640,
+                    400,
+                    {},
+                    {{0, 0, 640, 400}},
+                    {},
+                    modes::Seen{true, {0, 0, 640, 400}, {0, 0, 640, 400}}},
+        PictureCase{"WindowUnderATitleBelowATopBar",
+                    1280,
+                    800,
+                    {{TOP_BAR, harness::BLACK}, {TITLE, GREY}},
+                    {CLIENT},
+                    {},
+                    modes::Seen{false, CLIENT, {25, 32, 500, 537}}},
+        // The overview's thumbnail of the window, too small for the probes,
+        // comes first from the top.
+        PictureCase{"WindowBelowASmallerPicture",
+                    1280,
+                    800,
+                    {{TOP_BAR, harness::BLACK}, {TITLE, GREY}},
+                    {{600, 4, 60, 24}, CLIENT},
+                    {},
+                    modes::Seen{false, CLIENT, {25, 32, 500, 537}}},
+        PictureCase{"SceneDrawnForAnotherSize",
+                    1280,
+                    800,
+                    {{TOP_BAR, harness::BLACK}, {TITLE, GREY}},
+                    {CLIENT},
+                    harness::Rect{0, 0, 480, 500},
+                    {}},
+        // Black beside the window runs on from the scene's black.
+        PictureCase{"WindowBesideABlackPanel",
+                    1280,
+                    800,
+                    {{{0, 0, 25, 800}, harness::BLACK}, {TITLE, GREY}},
+                    {CLIENT},
+                    {},
+                    {}},
+        PictureCase{"NoScene", 1280, 800, {{TOP_BAR, harness::BLACK}, {TITLE, GREY}}, {}, {}, {}}),
+    [](const ::testing::TestParamInfo<PictureCase>& info) { return info.param.name; });
+
+// What the GNOME row's predicates make of that picture: Down's size, with
+// the frame kept below the top bar.
+TEST(PictureModesTest, WindowBelowTheTopBarIsDownsSizeAtTheTopBarsFoot) {
+  PictureCase down{"", 1280, 800, {{TOP_BAR, harness::BLACK}, {TITLE, GREY}}, {CLIENT}, {}, {}};
+  const auto seen = modes::seeInPicture(picture(down), GNOME_TITLE);
+  ASSERT_TRUE(seen);
+  modes::Context context;
+  context.screenWidth = 1280;
+  context.screenHeight = 800;
+  context.asked = harness::Rect{25, 25, 500, 500};
+  modes::Look belowTheBar;
+  belowTheBar.kind = modes::Look::AT;
+  belowTheBar.at = {25, 32, 500, 500};
+  EXPECT_TRUE(modes::matches(*seen, belowTheBar, context));
+  EXPECT_FALSE(modes::matches(*seen, modes::Look{}, context)) << "as asked, at (25, 25)";
+  modes::Context full = context;
+  full.asked.reset();
+  EXPECT_FALSE(modes::matches(*seen, modes::Look{}, full)) << "full screen";
+}
 
 }  // namespace

@@ -28,6 +28,17 @@ std::optional<Seen> see(Display* display, Window window) {
   return Seen{harness::isFullScreen(display, window), *client, *frame};
 }
 
+std::optional<Seen> seeInPicture(const harness::Image& screen, const FrameInset& decoration) {
+  auto client = harness::sceneIn(screen);
+  if (!client) return std::nullopt;
+  if (*client == harness::Rect{0, 0, screen.width, screen.height})
+    return Seen{true, *client, *client};
+  const harness::Rect frame{client->x - decoration.left, client->y - decoration.top,
+                            client->width + 2 * decoration.left,
+                            client->height + decoration.top + decoration.left};
+  return Seen{false, *client, frame};
+}
+
 std::string toString(const Seen& s) {
   return "client " + harness::toString(s.client) + ", frame " + harness::toString(s.frame) +
          (s.marked ? ", full screen" : ", not full screen");

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "harness/pixels.h"
 #include "harness/window_queries.h"
 
 namespace modes {
@@ -31,6 +32,15 @@ struct Seen {
 };
 // The window as it is now; nothing when it is gone.
 std::optional<Seen> see(Display* display, Window window);
+// The window as a picture of the whole screen shows it, where nothing
+// else tells its geometry (a booted guest's screen): the client where the
+// picture shows the scene (harness::sceneIn), the visible frame the client
+// grown by the desktop's `decoration`: its title bar above, its side
+// borders left, right and below. A picture holds no window state: the window counts as marked full
+// screen when its client covers the screen, which on a desktop that keeps
+// its top bar over other windows only a full-screen window does, and then
+// has no frame. Nothing when the picture shows no scene.
+std::optional<Seen> seeInPicture(const harness::Image& screen, const FrameInset& decoration);
 // "client ..., frame ..., full screen", for messages.
 std::string toString(const Seen& s);
 // Whether its frame agrees with its state on a `width` by `height` screen,
