@@ -22,6 +22,7 @@
 #include "harness/guest.h"
 #include "harness/recipe.h"
 #include "harness/scene.h"
+#include "support/modes.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ const std::vector<BootedRow>& bootedRows() {
        "cage draws with wlroots' pixman renderer: on virtio-gpu its GL renderer crashes in "
        "Mesa's kms_swrast (DRI2 cannot create a screen), where real hardware takes the GL "
        "path; the unit itself is left as real hardware needs it"},
+      {"gnome", {SHAPES_QEMU_SYSTEM, SHAPES_GUESTS "/gnome", {"quiet"}, 4, 3072}, ""},
   };
   return rows;
 }
@@ -187,6 +189,150 @@ TEST_F(KioskTest, StopAndTheLoginPromptGiveTheConsoleBack) {
   EXPECT_EQ(firstLine(run("cat /sys/class/tty/tty0/active")), "tty1")
       << "the screen shows another console";
   EXPECT_EQ(firstLine(run("systemctl is-active getty@tty1.service")), "active");
+}
+
+// The gnome row: GNOME 43 on Wayland as gdm's automatic login starts it,
+// mutter on the guest's KMS device, and the program started at login from
+// the package's desktop entry. Its cases run in order on one boot (about
+// 90 s to the overview on 4 processors). The screen tells no window's
+// geometry: the window is where the picture shows the scene
+// (modes::seeInPicture), judged by the window-mode predicates.
+class GnomeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { guest_ = std::make_unique<harness::Guest>(row("gnome").boot); }
+  static void TearDownTestSuite() {
+    if (guest_ && ::testing::UnitTest::GetInstance()->failed_test_count() > 0) {
+      std::printf("the guest's console:\n%s\n", guest_->console().c_str());
+    }
+    guest_.reset();
+  }
+  // Runs a command in the guest as root; its output, the status checked.
+  static std::string run(const std::string& command, int status = 0) {
+    auto result = guest_->run(command);
+    EXPECT_EQ(result.status, status) << command << ":\n" << result.output;
+    return result.output;
+  }
+  // Runs a command in the guest as the user gdm logged in, on their session bus.
+  static harness::GuestRun asUser(const std::string& command) {
+    return guest_->run(
+        "u=$(sed -n 's/^AutomaticLogin=//p' /etc/gdm3/daemon.conf) && "
+        "runuser -u \"$u\" -- env DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/"
+        "$(id -u \"$u\")/bus " +
+        command);
+  }
+  // What the screen shows of the window now; nothing when it shows no scene.
+  static std::optional<modes::Seen> seen(int* width = nullptr, int* height = nullptr) {
+    auto screen = guest_->screen();
+    if (!screen) return std::nullopt;
+    if (width) *width = screen->width;
+    if (height) *height = screen->height;
+    return modes::seeInPicture(*screen, GNOME_TITLE);
+  }
+  // Waits until the screen shows the window as `look` says after a step
+  // that asked for `asked` (none: full screen), and that the next picture
+  // shows it so too; whether it did within `timeout`.
+  static bool waitFor(const modes::Look& look, std::optional<harness::Rect> asked,
+                      milliseconds timeout) {
+    auto holds = [&] {
+      modes::Context context;
+      auto now = seen(&context.screenWidth, &context.screenHeight);
+      context.asked = asked;
+      return now && modes::matches(*now, look, context);
+    };
+    return harness::waitUntil(holds, timeout, milliseconds(500)) && holds();
+  }
+  static std::string described() {
+    auto now = seen();
+    return now ? modes::toString(*now) : "no scene on the screen";
+  }
+  // GNOME 43's frame: a 37-line title bar above the client, no side borders.
+  static constexpr modes::FrameInset GNOME_TITLE{0, 37};
+  static const harness::Rect DOWN;
+  static std::unique_ptr<harness::Guest> guest_;
+};
+const harness::Rect GnomeTest::DOWN{25, 25, 500, 500};
+std::unique_ptr<harness::Guest> GnomeTest::guest_;
+
+// How long a step may take to show on the screen: the case's real limit.
+// Down took 7.6 s, and 59 s with the machine at a load of 84 on 15 cores.
+const milliseconds STEP_LIMIT(180000);
+
+// gdm logs the user in, gnome-shell takes the KMS device itself (not
+// nested, not headless), and gnome-session starts the program through GIO
+// from the package's own desktop entry.
+TEST_F(GnomeTest, LoginStartsTheProgramFromItsDesktopEntry) {
+  ASSERT_TRUE(harness::waitUntil([&] { return guest_->run("pgrep -x shapes-demo").status == 0; },
+                                 BOOT_LIMIT, milliseconds(2000)))
+      << "the program did not start within " << BOOT_LIMIT.count() << " ms of power-on";
+  std::printf("the program started %ld ms after power-on\n", guest_->uptimeMs());
+  const std::string environment = run("tr '\\0' '\\n' </proc/$(pgrep -x shapes-demo)/environ");
+  EXPECT_NE(environment.find("XDG_SESSION_TYPE=wayland"), std::string::npos) << environment;
+  EXPECT_EQ(firstLine(run("readlink -f \"$(tr '\\0' '\\n' </proc/$(pgrep -x shapes-demo)/environ "
+                          "| sed -n 's/^GIO_LAUNCHED_DESKTOP_FILE=//p')\"")),
+            firstLine(run("dpkg -L shapes-demo | grep '^/usr/share/applications/.*desktop$'")))
+      << "not started from the package's desktop entry";
+  const std::string shell =
+      "$(pgrep -x -u \"$(sed -n 's/^AutomaticLogin=//p' "
+      "/etc/gdm3/daemon.conf)\" gnome-shell)";
+  run("ls -l /proc/" + shell + "/fd | grep -q ' /dev/dri/card0$'");
+}
+
+// GNOME opens on its overview after login; closing it, as a person does
+// with Escape, shows the program full screen.
+TEST_F(GnomeTest, FullScreenOnceTheOverviewCloses) {
+  auto overviewShown = [&] {
+    return asUser(
+               "gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell "
+               "--method org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive")
+        .output;
+  };
+  ASSERT_TRUE(
+      harness::waitUntil([&] { return overviewShown().find("<true>") != std::string::npos; },
+                         STEP_LIMIT, milliseconds(1000)))
+      << "GNOME's overview did not open: " << overviewShown();
+  const long typed = guest_->uptimeMs();
+  guest_->sendKey("esc");
+  ASSERT_TRUE(
+      harness::waitUntil([&] { return overviewShown().find("<false>") != std::string::npos; },
+                         STEP_LIMIT, milliseconds(1000)))
+      << "GNOME's overview is still open after Escape: " << overviewShown();
+  ASSERT_TRUE(waitFor(modes::Look{}, std::nullopt, STEP_LIMIT))
+      << "not full screen once the overview closed: " << described();
+  std::printf("full screen %ld ms after Escape, %ld ms after power-on\n",
+              guest_->uptimeMs() - typed, guest_->uptimeMs());
+}
+
+TEST_F(GnomeTest, DownGivesAWindowBelowTheTopBar) {
+  modes::Look belowTheBar;
+  belowTheBar.kind = modes::Look::AT;
+  belowTheBar.at = {25, 32, 500, 500};
+  belowTheBar.why = "GNOME keeps a window's frame below its 32-line top bar";
+  const long typed = guest_->uptimeMs();
+  guest_->sendKey("down");
+  EXPECT_TRUE(waitFor(belowTheBar, DOWN, STEP_LIMIT))
+      << modes::describe(belowTheBar) << "; the screen shows " << described();
+  std::printf("Down shown in %ld ms\n", guest_->uptimeMs() - typed);
+}
+
+TEST_F(GnomeTest, UpGivesFullScreenAgain) {
+  const long typed = guest_->uptimeMs();
+  guest_->sendKey("up");
+  EXPECT_TRUE(waitFor(modes::Look{}, std::nullopt, STEP_LIMIT))
+      << "not full screen after Up: " << described();
+  std::printf("Up shown in %ld ms\n", guest_->uptimeMs() - typed);
+}
+
+// Escape ends the program, which printed nothing to the session's journal
+// and did not crash.
+TEST_F(GnomeTest, EscapeEndsTheProgram) {
+  guest_->sendKey("esc");
+  ASSERT_TRUE(harness::waitUntil([&] { return guest_->run("pgrep -x shapes-demo").status == 1; },
+                                 STEP_LIMIT, milliseconds(1000)))
+      << "the program still runs after Escape";
+  EXPECT_TRUE(harness::waitUntil([&] { return !seen(); }, STEP_LIMIT, milliseconds(500)))
+      << "the scene stays on the screen: " << described();
+  EXPECT_EQ(run("journalctl -b -q --no-pager -o cat _COMM=shapes-demo"), "");
+  EXPECT_EQ(run("dmesg | grep shapes-demo", 1), "");
 }
 
 }  // namespace
