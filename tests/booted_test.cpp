@@ -309,7 +309,7 @@ TEST_F(GnomeTest, DownGivesAWindowBelowTheTopBar) {
   belowTheBar.why = "GNOME keeps a window's frame below its 32-line top bar";
   const long typed = guest_->uptimeMs();
   guest_->sendKey("down");
-  EXPECT_TRUE(waitFor(belowTheBar, DOWN, STEP_LIMIT))
+  ASSERT_TRUE(waitFor(belowTheBar, DOWN, STEP_LIMIT))
       << modes::describe(belowTheBar) << "; the screen shows " << described();
   std::printf("Down shown in %ld ms\n", guest_->uptimeMs() - typed);
 }
@@ -317,7 +317,7 @@ TEST_F(GnomeTest, DownGivesAWindowBelowTheTopBar) {
 TEST_F(GnomeTest, UpGivesFullScreenAgain) {
   const long typed = guest_->uptimeMs();
   guest_->sendKey("up");
-  EXPECT_TRUE(waitFor(modes::Look{}, std::nullopt, STEP_LIMIT))
+  ASSERT_TRUE(waitFor(modes::Look{}, std::nullopt, STEP_LIMIT))
       << "not full screen after Up: " << described();
   std::printf("Up shown in %ld ms\n", guest_->uptimeMs() - typed);
 }
