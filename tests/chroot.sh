@@ -14,17 +14,24 @@
 
 # The Debian archive the systems come from: SHAPES_DEBIAN_MIRROR when set,
 # else the one this machine's own apt sources name (apt-get indextargets
-# reads them, whatever their format). Printed without its last slash; says
-# why there is none and returns 1.
+# reads them, whatever their format): the first, saying so where they name
+# several. Printed without its last slash; says why there is none and
+# returns 1.
 chroot_mirror() {
   local mirror=${SHAPES_DEBIAN_MIRROR:-}
   if [ -z "$mirror" ]; then
-    mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Label: Debian' 2>/dev/null | sed -n 1p)
-    [ -n "$mirror" ] || {
+    local archives
+    mapfile -t archives < <(apt-get indextargets --format '$(REPO_URI)' 'Label: Debian' \
+      2>/dev/null | awk '!seen[$0]++')
+    [ ${#archives[@]} -gt 0 ] || {
       echo "this machine's apt sources name no Debian archive (Label: Debian);" \
         "set SHAPES_DEBIAN_MIRROR to one" >&2
       return 1
     }
+    mirror=${archives[0]}
+    [ ${#archives[@]} -eq 1 ] ||
+      echo "this machine's apt sources name ${#archives[@]} Debian archives" \
+        "(${archives[*]}): the first is taken; SHAPES_DEBIAN_MIRROR names another" >&2
   fi
   echo "${mirror%/}"
 }

@@ -9,7 +9,8 @@
 #       made again, saying so
 #   chroot_test.sh mirror
 #       the archive is SHAPES_DEBIAN_MIRROR's when set, else the one this
-#       machine's apt sources name; with none there, it says so
+#       machine's apt sources name; with none there, it says so; of several,
+#       the first, saying which were named
 # CACHE is where the bases are kept (SHAPES_CHROOT_CACHE), its package
 # cache running. Needs root.
 set -euo pipefail
@@ -102,6 +103,19 @@ case "$1" in
     ! APT_CONFIG="$work/apt.conf" SHAPES_DEBIAN_MIRROR='' chroot_mirror 2>"$work/log" ||
       fail "an archive was found with no apt sources"
     grep -q "set SHAPES_DEBIAN_MIRROR" "$work/log" || fail "nothing said how to name an archive"
+    # Sources that name two Debian archives, one of them twice (an apt-get
+    # that answers as such sources do): the first is taken, and one line
+    # says which were named.
+    mkdir "$work/bin"
+    printf '%s\n' '#!/bin/sh' 'printf "%s\n" http://a.example.org/debian/ \' \
+      '  http://b.example.org/debian/ http://a.example.org/debian/' >"$work/bin/apt-get"
+    chmod +x "$work/bin/apt-get"
+    taken=$(PATH="$work/bin:$PATH" SHAPES_DEBIAN_MIRROR='' chroot_mirror 2>"$work/log") ||
+      fail "no archive taken of two"
+    [ "$taken" = http://a.example.org/debian ] || fail "of two archives, $taken was taken"
+    [ "$(wc -l <"$work/log")" -eq 1 ] &&
+      grep -qF "name 2 Debian archives (http://a.example.org/debian/ http://b.example.org/debian/)" \
+        "$work/log" || fail "of two archives, it said: $(cat "$work/log")"
     ;;
   *)
     fail "unknown check $1"
