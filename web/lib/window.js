@@ -143,7 +143,10 @@ var ShapesWindow = {
     shapesWindow.width = window.innerWidth;
     shapesWindow.height = window.innerHeight;
     shapesWindow.fit(false);
-    var id = emscriptenGlutCreateWindow(title);
+    // A browser with no WebGL interface at all (WebKit with WebGL turned
+    // off) has no context to give, and Emscripten's context creation would
+    // throw on the missing name.
+    var id = typeof WebGLRenderingContext == 'undefined' ? 0 : emscriptenGlutCreateWindow(title);
     document.title = UTF8ToString(title);
     if (!id) shapesWindow.withoutWebGL();
     window.addEventListener('resize', function() {

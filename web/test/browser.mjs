@@ -21,7 +21,7 @@ export * from './checks.mjs';
 
 // A browser and the page's server; close() ends both and removes the
 // screenshots, unless SHAPES_WEB_KEEP is set. Without `webgl` the browser
-// has it turned off, where the engine canDisableWebGL. `ratio` is the
+// has it turned off. `ratio` is the
 // device pixel ratio of the browser's every tab, where the engine
 // startsAtRatio (its screen is as many times larger).
 export async function start({ webgl = true, ratio = 1 } = {}) {

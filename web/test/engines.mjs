@@ -15,11 +15,6 @@
 //   startsAtRatio: the browser takes its device pixel ratio when it starts
 //     (GTK's own scale, GDK_SCALE), for all its tabs
 //   emulatesTouch: the driver can emulate a touch screen without keys
-//   canDisableWebGL: start({ webgl: false }) gives a browser without WebGL
-//     whose page the tests can judge. WebKit's own setting turns WebGL off
-//     (webkit.mjs), but it then has no WebGLRenderingContext at all, and
-//     the context creation of Emscripten 3.1.6, which tests the context
-//     against that name, throws before the page can say it needs WebGL
 //   announcesRatio: a change of the emulated ratio reaches the page as a
 //     real one does (the resolution media query changes)
 //   escapeInFullscreen: what the first Escape does in the browser's full
@@ -36,19 +31,16 @@
 export const ENGINES = {
   chromium: {
     grantsFullscreen: true, emulatesRatio: true, startsAtRatio: false, emulatesTouch: true,
-    canDisableWebGL: true,
     announcesRatio: false, escapeInFullscreen: 'page', keptInFullscreen: [], reloadsOwnServer: true,
     reportsInstallability: true,
   },
   firefox: {
     grantsFullscreen: false, emulatesRatio: true, startsAtRatio: false, emulatesTouch: false,
-    canDisableWebGL: true,
     announcesRatio: true, escapeInFullscreen: 'browser', keptInFullscreen: [], reloadsOwnServer: true,
     reportsInstallability: false,
   },
   webkit: {
     grantsFullscreen: false, emulatesRatio: false, startsAtRatio: true, emulatesTouch: false,
-    canDisableWebGL: false,
     announcesRatio: false, escapeInFullscreen: 'browser', keptInFullscreen: ['f'],
     reloadsOwnServer: false, reportsInstallability: false,
   },

@@ -3,22 +3,18 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { ENGINE, evaluate, expectedTitle, frames, look, open, press, sleep, start, waitForLook }
+import { evaluate, expectedTitle, frames, look, open, press, sleep, start, waitForLook }
   from './browser.mjs';
 
 const NEEDS = 'This page needs WebGL, which this browser has turned off or does not support.';
-const NO_SWITCH = !ENGINE.canDisableWebGL &&
-  'without WebGL this browser has no WebGLRenderingContext, and Emscripten\'s context creation throws on it';
 
 let session;
-// An engine that skips the case starts nothing.
 before(async () => {
-  if (!NO_SWITCH) session = await start({ webgl: false });
+  session = await start({ webgl: false });
 });
 after(() => session?.close());
 
-test('without WebGL the page says it needs it, and the keys do nothing', { skip: NO_SWITCH },
-  async () => {
+test('without WebGL the page says it needs it, and the keys do nothing', async () => {
     const t = await open(session);
     const seen = await waitForLook(t, (s) => s.text !== '');
     assert.equal(seen.text, NEEDS);
