@@ -25,6 +25,10 @@ void DemoTest::start(int width, int height, std::vector<std::string> args, milli
   screen =
       std::make_unique<harness::VirtualDesktop>(width, height, platform.desktop, platform.server);
   d = screen->display();
+  // Until the window shows, the desktop's start is what the machine has
+  // shown of its speed: the wait for the window is at least
+  // STARTS_OF_PATIENCE times that (scaled).
+  started = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - starting);
   const auto& command = platform.launch.command;
   args.insert(args.begin(), command.begin(), command.end());
   harness::Streams streams{files.file("out"), files.file("err")};

@@ -27,8 +27,9 @@ extern const char* const DEMO_PROGRAM_UNSANITIZED;
 inline constexpr harness::milliseconds DEADLINE{15000};
 // A loaded machine is slower at everything in about the same proportion,
 // and shows it first in how long its desktop and the program take to
-// start: each wait of DemoTest after the start is at least this many times
-// as long as that. Under mutter 48 pinned to 2 cores with 2 to 12 busy
+// start: each wait of DemoTest is at least this many times as long as that
+// (the wait for the window, as the desktop's start; those after it, as the
+// desktop's and the program's start together). Under mutter 48 pinned to 2 cores with 2 to 12 busy
 // loops beside 4 cases, no case waited longer for a look than 1.13 times
 // its start (its start 2.9 to 6.2 s, against 0.5 s unloaded).
 inline constexpr int STARTS_OF_PATIENCE = 5;
@@ -92,8 +93,9 @@ class DemoTest : public ::testing::Test {
   // STARTS_OF_PATIENCE times the start.
 
   // Starts `platform`'s desktop and the program on it with `args`, and
-  // waits up to `patience` for its window; how long both took is the
-  // measure of the waits that follow (STARTS_OF_PATIENCE).
+  // waits up to `patience` for its window, and at least STARTS_OF_PATIENCE
+  // times the desktop's start; how long both took is the measure of the
+  // waits that follow (STARTS_OF_PATIENCE).
   void start(int width, int height, std::vector<std::string> args = {},
              harness::milliseconds patience = DEADLINE);
   // Checks that the program printed nothing (beyond the platform's known line).
