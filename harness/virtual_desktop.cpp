@@ -318,6 +318,10 @@ void VirtualDesktop::startManager(const WindowManager& m) {
                    "VirtualDesktop: %s: \"%s\" (X displays); started again once one is free\n",
                    m.name.c_str(), WLROOTS_FULL);
       windowManager_.reset();
+      // What it left in its runtime folder (sway's IPC socket, named by its
+      // process, among them) goes with it, or the next would find two.
+      for (const auto& entry : std::filesystem::directory_iterator(runtime))
+        std::filesystem::remove_all(entry.path());
       const bool free = waitUntil(
           [&] { return std::chrono::steady_clock::now() > deadline || freeWlrootsDisplay(); },
           milliseconds(20000), milliseconds(20));
