@@ -47,7 +47,13 @@ root=$(mktemp -d "${TMPDIR:-/tmp}/shapes-newcomer-$release.XXXXXX")
 # The system's root folder, as on any machine: its users other than root
 # (the compositors that refuse root) get through it.
 chmod 755 "$root"
-trap 'chroot_remove "$root"' EXIT
+# The package cache, held by this test for as long as it runs rather than
+# by the tests' apt_cache fixture: a test that claims several processors
+# and waits on a fixture's set-up starts only once that many are free,
+# which a busy run gives late. The last holder's stop ends it.
+apt_cache() { bash "$here/apt_cache.sh" "$1" "$cache/apt-cacher-ng" "$$" >/dev/null; }
+apt_cache start || fail "no package cache for the newcomer's system"
+trap 'chroot_remove "$root"; apt_cache stop' EXIT
 start=$SECONDS
 phase() { echo "$release: $1 at $((SECONDS - start)) s"; }
 
