@@ -24,6 +24,10 @@ trap 'chroot_remove "$work/root" || true; rm -rf "$work"' EXIT
 case "$1" in
   cached-package)
     cache=$2
+    # The store is the machine's: this case, which damages one of its
+    # files, runs alone among the runs of every clone here.
+    exec 7>"$cache/apt-cacher-ng/cached-package.lock"
+    flock 7
     chroot_make bookworm "$cache" "$work/root" || fail "no bookworm chroot"
     in_chroot() { chroot_check "$work/root" "$@"; }
     in_chroot apt-get update -qq >/dev/null

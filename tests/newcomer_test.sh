@@ -47,13 +47,7 @@ root=$(mktemp -d "${TMPDIR:-/tmp}/shapes-newcomer-$release.XXXXXX")
 # The system's root folder, as on any machine: its users other than root
 # (the compositors that refuse root) get through it.
 chmod 755 "$root"
-# The package cache, held by this test for as long as it runs rather than
-# by the tests' apt_cache fixture: a test that claims several processors
-# and waits on a fixture's set-up starts only once that many are free,
-# which a busy run gives late. The last holder's stop ends it.
-apt_cache() { bash "$here/apt_cache.sh" "$1" "$cache/apt-cacher-ng" "$$" >/dev/null; }
-apt_cache start || fail "no package cache for the newcomer's system"
-trap 'chroot_remove "$root"; apt_cache stop' EXIT
+trap 'chroot_remove "$root"' EXIT
 start=$SECONDS
 phase() { echo "$release: $1 at $((SECONDS - start)) s"; }
 
@@ -79,6 +73,14 @@ if [ ${#launcher[@]} -gt 0 ]; then
   chroot_mounts=("$CCACHE_DIR=/var/cache/shapes-ccache")
   launcher+=(CCACHE_DIR=/var/cache/shapes-ccache)
 fi
+# The package cache, held by this test for as long as it runs (once the
+# launchers are taken) rather than by the tests' apt_cache fixture: a test
+# that claims several processors and waits on a fixture's set-up starts
+# only once that many are free, which a busy run gives late. The last
+# holder's stop ends it.
+apt_cache() { bash "$here/apt_cache.sh" "$1" "$cache/apt-cacher-ng" "$$" >/dev/null; }
+apt_cache start || fail "no package cache for the newcomer's system"
+trap 'chroot_remove "$root"; apt_cache stop' EXIT
 # Runs the shell commands $1 in the chroot as root's login shell does, in
 # the clone, with the launcher's settings; prints their output, and on
 # failure its end.
