@@ -42,12 +42,12 @@ const std::vector<BootedRow>& bootedRows() {
        {SHAPES_QEMU_SYSTEM,
         SHAPES_GUESTS "/kiosk",
         {"systemd.setenv=WLR_RENDERER=pixman"},
-        2,
+        SHAPES_KIOSK_PROCESSORS,
         2048},
        "cage draws with wlroots' pixman renderer: on virtio-gpu its GL renderer crashes in "
        "Mesa's kms_swrast (DRI2 cannot create a screen), where real hardware takes the GL "
        "path; the unit itself is left as real hardware needs it"},
-      {"gnome", {SHAPES_QEMU_SYSTEM, SHAPES_GUESTS "/gnome", {"quiet"}, 4, 3072}, ""},
+      {"gnome", {SHAPES_QEMU_SYSTEM, SHAPES_GUESTS "/gnome", {"quiet"}, SHAPES_GNOME_PROCESSORS, 3072}, ""},
   };
   return rows;
 }
