@@ -96,11 +96,18 @@ std::string firstLine(const std::string& text) { return text.substr(0, text.find
 
 class KioskTest : public ::testing::Test {
  protected:
+  // A guest that does not boot fails each case: GoogleTest would call the
+  // cases of a suite whose set-up threw skipped.
   static void SetUpTestSuite() {
     const auto& kiosk = row("kiosk");
     std::printf("rendering: %s\n", kiosk.renderingDiffers.c_str());
-    guest_ = std::make_unique<harness::Guest>(kiosk.boot);
+    try {
+      guest_ = std::make_unique<harness::Guest>(kiosk.boot);
+    } catch (const std::exception& e) {
+      bootFailure_ = e.what();
+    }
   }
+  void SetUp() override { ASSERT_TRUE(guest_) << "the guest did not boot: " << bootFailure_; }
   static void TearDownTestSuite() {
     if (guest_ && ::testing::UnitTest::GetInstance()->failed_test_count() > 0) {
       std::printf("the guest's console:\n%s\n", guest_->console().c_str());
@@ -121,9 +128,16 @@ class KioskTest : public ::testing::Test {
   static std::string loginPrompt() {
     return firstLine(guest_->run("systemctl is-active getty@tty1.service").output);
   }
+  // When the first console's login prompt last started, however briefly.
+  static std::string loginPromptStarted() {
+    return firstLine(
+        run("systemctl show --value -p InactiveExitTimestampMonotonic getty@tty1.service"));
+  }
   static std::unique_ptr<harness::Guest> guest_;
+  static std::string bootFailure_;
 };
 std::unique_ptr<harness::Guest> KioskTest::guest_;
+std::string KioskTest::bootFailure_;
 
 TEST_F(KioskTest, SceneFullScreenAtTheOutputsOwnMode) {
   ASSERT_TRUE(waitForScene(*guest_, true, BOOT_LIMIT))
@@ -164,6 +178,7 @@ TEST_F(KioskTest, UnitNamesWhatTheRecipeMade) {
 TEST_F(KioskTest, EscapeEndsTheProgramAndSystemdStartsItAgain) {
   ASSERT_TRUE(waitForScene(*guest_, true, BOOT_LIMIT));
   const std::string restarts = property("NRestarts");
+  const std::string prompt = loginPromptStarted();
   guest_->sendKey("esc");
   const long typed = guest_->uptimeMs();
   ASSERT_TRUE(waitForScene(*guest_, false, milliseconds(30000)))
@@ -177,7 +192,7 @@ TEST_F(KioskTest, EscapeEndsTheProgramAndSystemdStartsItAgain) {
   EXPECT_NE(run("journalctl -b -u shapes-kiosk.service").find("Scheduled restart job"),
             std::string::npos)
       << "the journal shows no restart";
-  EXPECT_EQ(loginPrompt(), "inactive") << "the login prompt started between the kiosk's runs";
+  EXPECT_EQ(loginPromptStarted(), prompt) << "the login prompt started between the kiosk's runs";
 }
 
 // A seat that logind refuses (polkit masked, as on a system without
@@ -187,11 +202,12 @@ TEST_F(KioskTest, EscapeEndsTheProgramAndSystemdStartsItAgain) {
 TEST_F(KioskTest, StartWithoutTheSeatEndsTheUnitAndRestartsIt) {
   run("systemctl mask --now polkit.service");
   const std::string restarts = property("NRestarts");
+  const std::string prompt = loginPromptStarted();
   const long broken = guest_->uptimeMs();
   // systemctl waits for the start, which fails.
   guest_->run("systemctl restart shapes-kiosk.service", RESTART_LIMIT);
-  EXPECT_TRUE(harness::waitUntil(
-      [&] { return property("NRestarts") != restarts; }, RESTART_LIMIT, milliseconds(2000)))
+  EXPECT_TRUE(harness::waitUntil([&] { return property("NRestarts") != restarts; }, RESTART_LIMIT,
+                                 milliseconds(2000)))
       << "the unit was not started again after a start without the seat: "
       << run("systemctl status --no-pager shapes-kiosk.service");
   std::printf("started again %ld ms after the seat was refused\n", guest_->uptimeMs() - broken);
@@ -201,7 +217,6 @@ TEST_F(KioskTest, StartWithoutTheSeatEndsTheUnitAndRestartsIt) {
             std::string::npos)
       << "cage did not say why it could not start";
   EXPECT_FALSE(screenMismatches(*guest_).empty()) << "the scene shows without the seat";
-  EXPECT_EQ(loginPrompt(), "inactive") << "the login prompt started between the kiosk's runs";
   run("systemctl unmask polkit.service");
   const long mended = guest_->uptimeMs();
   EXPECT_TRUE(waitForScene(*guest_, true, RESTART_LIMIT))
@@ -209,6 +224,7 @@ TEST_F(KioskTest, StartWithoutTheSeatEndsTheUnitAndRestartsIt) {
       << " ms of polkit's return:" << joined(screenMismatches(*guest_));
   std::printf("the scene %ld ms after polkit's return\n", guest_->uptimeMs() - mended);
   EXPECT_EQ(firstLine(run("systemctl is-active shapes-kiosk.service")), "active");
+  EXPECT_EQ(loginPromptStarted(), prompt) << "the login prompt started between the kiosk's runs";
 }
 
 // The guide's one command: stopping the kiosk gives the first console its
