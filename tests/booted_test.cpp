@@ -196,21 +196,23 @@ TEST_F(KioskTest, EscapeEndsTheProgramAndSystemdStartsItAgain) {
 }
 
 // A seat that logind refuses (polkit masked, as on a system without
-// polkitd): cage cannot start its program, the start times out and the
-// unit ends, so that systemd starts it again; once polkit is back, the
-// next start shows the scene.
+// polkitd): once Escape has ended the program, the next start cannot
+// take the seat, so cage cannot start its program; that start times out
+// and ends the unit, and systemd starts it again. Once polkit is back, a
+// start shows the scene.
 TEST_F(KioskTest, StartWithoutTheSeatEndsTheUnitAndRestartsIt) {
+  ASSERT_TRUE(waitForScene(*guest_, true, BOOT_LIMIT));
   run("systemctl mask --now polkit.service");
-  const std::string restarts = property("NRestarts");
+  const int restarts = std::stoi(property("NRestarts"));
   const std::string prompt = loginPromptStarted();
-  const long broken = guest_->uptimeMs();
-  // systemctl waits for the start, which fails.
-  guest_->run("systemctl restart shapes-kiosk.service", RESTART_LIMIT);
-  EXPECT_TRUE(harness::waitUntil([&] { return property("NRestarts") != restarts; }, RESTART_LIMIT,
-                                 milliseconds(2000)))
+  guest_->sendKey("esc");
+  const long typed = guest_->uptimeMs();
+  // The restart after Escape, then the one after the start that failed.
+  EXPECT_TRUE(harness::waitUntil([&] { return std::stoi(property("NRestarts")) >= restarts + 2; },
+                                 RESTART_LIMIT, milliseconds(2000)))
       << "the unit was not started again after a start without the seat: "
       << run("systemctl status --no-pager shapes-kiosk.service");
-  std::printf("started again %ld ms after the seat was refused\n", guest_->uptimeMs() - broken);
+  std::printf("started again %ld ms after Escape without the seat\n", guest_->uptimeMs() - typed);
   const std::string journal = run("journalctl -b -u shapes-kiosk.service");
   EXPECT_NE(journal.find("start-post operation timed out"), std::string::npos) << journal;
   EXPECT_NE(run("journalctl -b -t cage").find("Unable to create the wlroots backend"),
