@@ -9,8 +9,8 @@
 // first boot, then its reboot. Its cases run in order on one boot (a boot
 // costs about 30 s and 40 CPU-seconds): the scene full screen at the
 // output's own mode, the unit naming what the recipe made, Escape and
-// systemd's restart, and `systemctl stop` with the login prompt started
-// giving the console back.
+// systemd's restart, a start without the seat ending the unit and
+// systemd's restart, and `systemctl stop` giving the console back.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -62,6 +62,10 @@ const BootedRow& row(const std::string& name) {
 // How long a boot may take to show the scene: the case's real limit, ten
 // times what one took on a loaded 2-core machine.
 const milliseconds BOOT_LIMIT(300000);
+// How long the kiosk may take to come back after it ended: the unit's 2 s
+// before a restart and, after a start that failed, its 30 s for a start,
+// with room for a loaded machine.
+const milliseconds RESTART_LIMIT(120000);
 
 // The scene check on the guest's whole screen: the probes it gets wrong,
 // or why the screen could not be read.
@@ -92,11 +96,18 @@ std::string firstLine(const std::string& text) { return text.substr(0, text.find
 
 class KioskTest : public ::testing::Test {
  protected:
+  // A guest that does not boot fails each case: GoogleTest would call the
+  // cases of a suite whose set-up threw skipped.
   static void SetUpTestSuite() {
     const auto& kiosk = row("kiosk");
     std::printf("rendering: %s\n", kiosk.renderingDiffers.c_str());
-    guest_ = std::make_unique<harness::Guest>(kiosk.boot);
+    try {
+      guest_ = std::make_unique<harness::Guest>(kiosk.boot);
+    } catch (const std::exception& e) {
+      bootFailure_ = e.what();
+    }
   }
+  void SetUp() override { ASSERT_TRUE(guest_) << "the guest did not boot: " << bootFailure_; }
   static void TearDownTestSuite() {
     if (guest_ && ::testing::UnitTest::GetInstance()->failed_test_count() > 0) {
       std::printf("the guest's console:\n%s\n", guest_->console().c_str());
@@ -113,9 +124,20 @@ class KioskTest : public ::testing::Test {
   static std::string property(const std::string& name) {
     return firstLine(run("systemctl show --value -p " + name + " shapes-kiosk.service"));
   }
+  // Whether the first console's login prompt runs ("active") or not.
+  static std::string loginPrompt() {
+    return firstLine(guest_->run("systemctl is-active getty@tty1.service").output);
+  }
+  // When the first console's login prompt last started, however briefly.
+  static std::string loginPromptStarted() {
+    return firstLine(
+        run("systemctl show --value -p InactiveExitTimestampMonotonic getty@tty1.service"));
+  }
   static std::unique_ptr<harness::Guest> guest_;
+  static std::string bootFailure_;
 };
 std::unique_ptr<harness::Guest> KioskTest::guest_;
+std::string KioskTest::bootFailure_;
 
 TEST_F(KioskTest, SceneFullScreenAtTheOutputsOwnMode) {
   ASSERT_TRUE(waitForScene(*guest_, true, BOOT_LIMIT))
@@ -156,24 +178,61 @@ TEST_F(KioskTest, UnitNamesWhatTheRecipeMade) {
 TEST_F(KioskTest, EscapeEndsTheProgramAndSystemdStartsItAgain) {
   ASSERT_TRUE(waitForScene(*guest_, true, BOOT_LIMIT));
   const std::string restarts = property("NRestarts");
+  const std::string prompt = loginPromptStarted();
   guest_->sendKey("esc");
   const long typed = guest_->uptimeMs();
   ASSERT_TRUE(waitForScene(*guest_, false, milliseconds(30000)))
       << "the scene is still there 30 s after Escape";
-  ASSERT_TRUE(waitForScene(*guest_, true, milliseconds(120000)))
-      << "no scene again within 120 s of Escape:" << joined(screenMismatches(*guest_));
+  ASSERT_TRUE(waitForScene(*guest_, true, RESTART_LIMIT))
+      << "no scene again within " << RESTART_LIMIT.count()
+      << " ms of Escape:" << joined(screenMismatches(*guest_));
   std::printf("the scene back %ld ms after Escape\n", guest_->uptimeMs() - typed);
   EXPECT_EQ(property("NRestarts"), std::to_string(std::stoi(restarts) + 1));
   EXPECT_EQ(property("ExecMainStatus"), "0") << "cage's status after Escape";
   EXPECT_NE(run("journalctl -b -u shapes-kiosk.service").find("Scheduled restart job"),
             std::string::npos)
       << "the journal shows no restart";
+  EXPECT_EQ(loginPromptStarted(), prompt) << "the login prompt started between the kiosk's runs";
 }
 
-// The guide's two commands: stop the kiosk, then start the first
-// console's login prompt, which the unit stopped (it conflicts with it)
-// and nothing starts again by itself.
-TEST_F(KioskTest, StopAndTheLoginPromptGiveTheConsoleBack) {
+// A seat that logind refuses (polkit masked, as on a system without
+// polkitd): once Escape has ended the program, the next start cannot
+// take the seat, so cage cannot start its program; that start times out
+// and ends the unit, and systemd starts it again. Once polkit is back, a
+// start shows the scene.
+TEST_F(KioskTest, StartWithoutTheSeatEndsTheUnitAndRestartsIt) {
+  ASSERT_TRUE(waitForScene(*guest_, true, BOOT_LIMIT));
+  run("systemctl mask --now polkit.service");
+  const int restarts = std::stoi(property("NRestarts"));
+  const std::string prompt = loginPromptStarted();
+  guest_->sendKey("esc");
+  const long typed = guest_->uptimeMs();
+  // The restart after Escape, then the one after the start that failed.
+  EXPECT_TRUE(harness::waitUntil([&] { return std::stoi(property("NRestarts")) >= restarts + 2; },
+                                 RESTART_LIMIT, milliseconds(2000)))
+      << "the unit was not started again after a start without the seat: "
+      << run("systemctl status --no-pager shapes-kiosk.service");
+  std::printf("started again %ld ms after Escape without the seat\n", guest_->uptimeMs() - typed);
+  const std::string journal = run("journalctl -b -u shapes-kiosk.service");
+  EXPECT_NE(journal.find("start-post operation timed out"), std::string::npos) << journal;
+  EXPECT_NE(run("journalctl -b -t cage").find("Unable to create the wlroots backend"),
+            std::string::npos)
+      << "cage did not say why it could not start";
+  EXPECT_FALSE(screenMismatches(*guest_).empty()) << "the scene shows without the seat";
+  run("systemctl unmask polkit.service");
+  const long mended = guest_->uptimeMs();
+  EXPECT_TRUE(waitForScene(*guest_, true, RESTART_LIMIT))
+      << "no scene within " << RESTART_LIMIT.count()
+      << " ms of polkit's return:" << joined(screenMismatches(*guest_));
+  std::printf("the scene %ld ms after polkit's return\n", guest_->uptimeMs() - mended);
+  EXPECT_EQ(firstLine(run("systemctl is-active shapes-kiosk.service")), "active");
+  EXPECT_EQ(loginPromptStarted(), prompt) << "the login prompt started between the kiosk's runs";
+}
+
+// The guide's one command: stopping the kiosk gives the first console its
+// login prompt back, which the unit stopped when it started (it conflicts
+// with it).
+TEST_F(KioskTest, StopGivesTheConsoleBack) {
   run("systemctl stop shapes-kiosk.service");
   // cage 0.1.4 ends by a signal of its own on systemd's SIGTERM, so the
   // unit may be "failed" rather than "inactive": stopped either way.
@@ -183,12 +242,13 @@ TEST_F(KioskTest, StopAndTheLoginPromptGiveTheConsoleBack) {
   std::printf("stopped: %s (%s)\n", state.c_str(),
               run("systemctl show -p Result -p ExecMainCode -p ExecMainStatus shapes-kiosk.service")
                   .c_str());
-  run("systemctl start getty@tty1.service");
   EXPECT_TRUE(waitForScene(*guest_, false, milliseconds(30000)))
       << "the scene stays on the screen after the kiosk stopped";
   EXPECT_EQ(firstLine(run("cat /sys/class/tty/tty0/active")), "tty1")
       << "the screen shows another console";
-  EXPECT_EQ(firstLine(run("systemctl is-active getty@tty1.service")), "active");
+  EXPECT_TRUE(harness::waitUntil([&] { return loginPrompt() == "active"; }, milliseconds(30000),
+                                 milliseconds(1000)))
+      << "no login prompt on tty1 after the kiosk stopped: " << loginPrompt();
 }
 
 // The gnome row: GNOME 43 on Wayland as gdm's automatic login starts it,
