@@ -47,7 +47,9 @@ const std::vector<BootedRow>& bootedRows() {
        "cage draws with wlroots' pixman renderer: on virtio-gpu its GL renderer crashes in "
        "Mesa's kms_swrast (DRI2 cannot create a screen), where real hardware takes the GL "
        "path; the unit itself is left as real hardware needs it"},
-      {"gnome", {SHAPES_QEMU_SYSTEM, SHAPES_GUESTS "/gnome", {"quiet"}, SHAPES_GNOME_PROCESSORS, 3072}, ""},
+      {"gnome",
+       {SHAPES_QEMU_SYSTEM, SHAPES_GUESTS "/gnome", {"quiet"}, SHAPES_GNOME_PROCESSORS, 3072},
+       ""},
   };
   return rows;
 }
@@ -94,18 +96,24 @@ std::string joined(const std::vector<std::string>& lines) {
 // The first line of `text`.
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+// Boots the row's guest, or gives none and says why in `failure`: each
+// case then fails in its SetUp, where GoogleTest would call the cases of
+// a suite whose set-up threw skipped.
+std::unique_ptr<harness::Guest> boot(const BootedRow& row, std::string& failure) {
+  try {
+    return std::make_unique<harness::Guest>(row.boot);
+  } catch (const std::exception& e) {
+    failure = e.what();
+    return nullptr;
+  }
+}
+
 class KioskTest : public ::testing::Test {
  protected:
-  // A guest that does not boot fails each case: GoogleTest would call the
-  // cases of a suite whose set-up threw skipped.
   static void SetUpTestSuite() {
     const auto& kiosk = row("kiosk");
     std::printf("rendering: %s\n", kiosk.renderingDiffers.c_str());
-    try {
-      guest_ = std::make_unique<harness::Guest>(kiosk.boot);
-    } catch (const std::exception& e) {
-      bootFailure_ = e.what();
-    }
+    guest_ = boot(kiosk, bootFailure_);
   }
   void SetUp() override { ASSERT_TRUE(guest_) << "the guest did not boot: " << bootFailure_; }
   static void TearDownTestSuite() {
@@ -259,7 +267,8 @@ TEST_F(KioskTest, StopGivesTheConsoleBack) {
 // (modes::seeInPicture), judged by the window-mode predicates.
 class GnomeTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { guest_ = std::make_unique<harness::Guest>(row("gnome").boot); }
+  static void SetUpTestSuite() { guest_ = boot(row("gnome"), bootFailure_); }
+  void SetUp() override { ASSERT_TRUE(guest_) << "the guest did not boot: " << bootFailure_; }
   static void TearDownTestSuite() {
     if (guest_ && ::testing::UnitTest::GetInstance()->failed_test_count() > 0) {
       std::printf("the guest's console:\n%s\n", guest_->console().c_str());
@@ -309,9 +318,11 @@ class GnomeTest : public ::testing::Test {
   static constexpr modes::FrameInset GNOME_TITLE{0, 37};
   static const harness::Rect DOWN;
   static std::unique_ptr<harness::Guest> guest_;
+  static std::string bootFailure_;
 };
 const harness::Rect GnomeTest::DOWN{25, 25, 500, 500};
 std::unique_ptr<harness::Guest> GnomeTest::guest_;
+std::string GnomeTest::bootFailure_;
 
 // How long a step may take to show on the screen: the case's real limit.
 // Down took 7.6 s, and 59 s with the machine at a load of 84 on 15 cores.
