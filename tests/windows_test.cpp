@@ -27,6 +27,9 @@ const std::string WINDOWS_DEMO = SHAPES_WINDOWS_DEMO;
 const std::string GUI_VARIANT = SHAPES_WINDOWS_GUI_VARIANT;
 const std::string WINE = SHAPES_WINE;
 const std::string WINESERVER = SHAPES_WINESERVER;
+// The batch file that runs a command and writes its exit status as Windows
+// gives it (tests/wine_exit_status.cmd).
+const std::string EXIT_STATUS_SCRIPT = SHAPES_WINE_EXIT_STATUS;
 
 // Wine's settings for every run: the prefix of this test run, no debug
 // output of Wine's own, and no offer to download .NET or an HTML engine.
@@ -144,7 +147,43 @@ std::string windowsPath(const std::string& path) {
   return p;
 }
 
-// The program started from a shell as wine64 starts it. freeglut warns,
+// `command` (a Windows command line's words) run by cmd through
+// wine_exit_status.cmd, which writes the exit status that Windows gives it
+// to the file DemoTest names: the wait status of a Wine process is not its
+// exit status when its exit is slow (WineExitStatusTest, below).
+std::vector<std::string> withExitStatus(std::vector<std::string> command) {
+  command.insert(command.begin(), {WINE, "cmd", "/c", windowsPath(EXIT_STATUS_SCRIPT)});
+  return command;
+}
+const Platform::StatusFile WINE_STATUS_FILE{"SHAPES_EXIT_STATUS", windowsPath};
+
+// wineserver kills (SIGKILL) a process that is still there about half a
+// second after it closed its connection to the server, which is where a
+// Wine process's exit begins: the wait status of a process whose exit a
+// loaded machine holds back is signal 9, whatever its exit status. Windows'
+// own view of it, as a batch file reads it, holds. Shown on cmd's "exit 3"
+// with the exit of every process held back by a second
+// (tests/support/slow_exit.cpp).
+TEST(WineExitStatusTest, IsWindowsOwnWhenTheExitIsSlow) {
+  harness::TempDir dir;
+  std::vector<std::string> env = wineEnvironment();
+  env.insert(env.end(),
+             {"LD_PRELOAD=" SHAPES_SLOW_EXIT, "SHAPES_SLOW_EXIT_MS=1000",
+              WINE_STATUS_FILE.variable + "=" + WINE_STATUS_FILE.path(dir.file("status"))});
+  const std::vector<std::string> exit3{"cmd", "/c", "exit", "3"};
+  std::vector<std::string> bare{WINE};
+  bare.insert(bare.end(), exit3.begin(), exit3.end());
+  harness::Process alone(bare, env, {dir.file("out"), dir.file("err")});
+  auto status = alone.wait(milliseconds(60000));
+  ASSERT_TRUE(status.has_value()) << "cmd /c exit 3 still running";
+  EXPECT_EQ("signal 9", harness::describeStatus(*status)) << "Wine let a slow exit end";
+
+  harness::Process wrapped(withExitStatus(exit3), env, {dir.file("out"), dir.file("err")});
+  ASSERT_TRUE(wrapped.wait(milliseconds(60000)).has_value()) << "cmd /c exit 3 still running";
+  EXPECT_EQ("3\r\n", harness::readFile(dir.file("status")));
+}
+
+// The program started from a command prompt, as cmd starts it. freeglut warns,
 // with Windows' line ends, that it could not open a device context for the
 // screen: that warning is freeglut's, about Wine, not the program's. Wine
 // keeps Windows' frame, where GLUT places the window, 4 pixels left of the
@@ -153,7 +192,8 @@ std::string windowsPath(const std::string& path) {
 Platform wine() {
   Platform p;
   p.name = "Wine";
-  p.launch = {{WINE, WINDOWS_DEMO}, wineEnvironment()};
+  p.launch = {withExitStatus({windowsPath(WINDOWS_DEMO)}), wineEnvironment()};
+  p.statusFile = WINE_STATUS_FILE;
   p.knownStderr = "freeglut (" + windowsPath(WINDOWS_DEMO) +
                   "): fgPlatformInitialize: CreateDC failed, Screen size info may be incorrect\r\n"
                   "This is quite likely caused by a bad '-display' parameter\r\n";
@@ -184,7 +224,7 @@ class ConsoleTest : public DemoTest {
  protected:
   void startInConsole(const std::string& program) {
     platform = wine();
-    platform.launch.command = {WINE, "start", "/wait", "/unix", program};
+    platform.launch.command = withExitStatus({"start", "/wait", "/unix", program});
     platform.knownStderr.clear();
     title = windowsPath(program);
     start(1024, 768);

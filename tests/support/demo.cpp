@@ -32,15 +32,21 @@ void DemoTest::start(int width, int height, std::vector<std::string> args, milli
   const auto& command = platform.launch.command;
   args.insert(args.begin(), command.begin(), command.end());
   harness::Streams streams{files.file("out"), files.file("err")};
-  demo =
-      std::make_unique<harness::Process>(args, screen->environment(platform.launch.env), streams);
+  std::vector<std::string> env = platform.launch.env;
+  if (platform.statusFile) {
+    env.push_back(platform.statusFile->variable + "=" +
+                  platform.statusFile->path(files.file("status")));
+  }
+  demo = std::make_unique<harness::Process>(args, screen->environment(env), streams);
   const std::string title = harness::expectedTitle();
   auto found = harness::waitForWindow(
       d, title, [&] { return demo->running(); }, scaled(patience));
   ASSERT_TRUE(found || !demo->running())
       << "no window titled \"" << title
       << "\"; titles seen: " << ::testing::PrintToString(harness::windowTitles(d));
-  ASSERT_TRUE(found) << "the program ended: " << stderrText();
+  ASSERT_TRUE(found) << "the program ended (" << endedWith(*demo->wait(milliseconds(0)))
+                     << ") with no window; it printed \"" << stdoutText() << "\" and \""
+                     << stderrText() << "\"";
   window = *found;
   started = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - starting);
 }
@@ -135,5 +141,15 @@ void DemoTest::key(unsigned long keysym, std::initializer_list<unsigned long> mo
 void DemoTest::expectExitStatus(int code, milliseconds patience) {
   auto status = demo->wait(scaled(patience));
   ASSERT_TRUE(status.has_value()) << "still running";
-  EXPECT_EQ("exit " + std::to_string(code), harness::describeStatus(*status));
+  EXPECT_EQ("exit " + std::to_string(code), endedWith(*status));
+}
+
+std::string DemoTest::endedWith(int waitStatus) const {
+  const std::string process = harness::describeStatus(waitStatus);
+  if (!platform.statusFile) return process;
+  // The number, and the platform's line end.
+  std::string written = harness::readFile(files.file("status"));
+  written.erase(written.find_last_not_of(" \r\n") + 1);
+  if (written.empty()) return "no status written; the process ended with " + process;
+  return "exit " + written;
 }

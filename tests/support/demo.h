@@ -75,6 +75,15 @@ struct Platform {
   std::string knownStderr;
   // Where GLUT's window position lies, when not at the window manager's frame.
   std::optional<modes::FrameInset> frameInset;
+  // For a platform where the wait status of the process the harness starts
+  // is not the program's exit status (Wine's): the variable that names to
+  // the launch the file where it writes that status, and how the platform
+  // names a path of this machine. Unset: the wait status is the program's.
+  struct StatusFile {
+    std::string variable;
+    std::function<std::string(const std::string&)> path;
+  };
+  std::optional<StatusFile> statusFile;
   // How many times as long as natively the program takes here to show what
   // a test waits for (under emulation, say): every deadline of DemoTest is
   // scaled by it. How long a state must hold is not.
@@ -155,6 +164,9 @@ class DemoTest : public ::testing::Test {
   bool quiet = true;
 
  private:
+  // How the program ended, "exit N" or "signal N", given the wait status of
+  // the process started: from the platform's status file where it has one.
+  std::string endedWith(int waitStatus) const;
   // `patience` on this platform, and at least STARTS_OF_PATIENCE times the start.
   harness::milliseconds scaled(harness::milliseconds patience) const {
     return std::max(patience * platform.slowdown, started * STARTS_OF_PATIENCE);
