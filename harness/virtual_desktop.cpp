@@ -23,6 +23,13 @@ namespace harness {
 
 namespace {
 
+// How long each stage of a desktop's start (its display named and opened,
+// the window manager announced, a window taken in) may take: not a
+// measure of the machine's speed but the limit past which the desktop is
+// broken, not slow. The slowest whole start seen, of mutter 48 pinned to 2
+// cores beside 4 cases and busy loops, took 6.2 s (tests/support/demo.h).
+constexpr milliseconds START_LIMIT{20000};
+
 // The window manager announces itself before it is ready to take windows
 // in, and a window mapped too early can stay unmapped for good. A probe
 // window that it frames shows it is ready; the probe is mapped again
@@ -41,7 +48,7 @@ bool waitUntilManaging(Display* display) {
         return waitUntil([&] { return !longsProperty(display, probe, wmState, wmState).empty(); },
                          milliseconds(1000), milliseconds(5));
       },
-      milliseconds(20000), milliseconds(0));
+      START_LIMIT, milliseconds(0));
   XDestroyWindow(display, probe);
   XSync(display, False);
   return managed;
@@ -300,7 +307,7 @@ void VirtualDesktop::startManager(const WindowManager& m) {
 
   if (m.kind == WindowManager::WAYLAND || m.kind == WindowManager::WAYLAND_ON_X11) {
     std::optional<std::string> name;
-    const auto deadline = std::chrono::steady_clock::now() + milliseconds(20000);
+    const auto deadline = std::chrono::steady_clock::now() + START_LIMIT;
     for (;;) {
       bool full = false;
       waitUntil(
@@ -310,7 +317,7 @@ void VirtualDesktop::startManager(const WindowManager& m) {
             full = text.find(WLROOTS_FULL) != std::string::npos;
             return name.has_value() || full || !windowManager_->running();
           },
-          milliseconds(20000), milliseconds(10));
+          START_LIMIT, milliseconds(10));
       if (!full) break;
       // The machine's other X servers hold every display wlroots tries: it
       // starts again once one is free, within the same deadline.
@@ -324,7 +331,7 @@ void VirtualDesktop::startManager(const WindowManager& m) {
         std::filesystem::remove_all(entry.path());
       const bool free = waitUntil(
           [&] { return std::chrono::steady_clock::now() > deadline || freeWlrootsDisplay(); },
-          milliseconds(20000), milliseconds(20));
+          START_LIMIT, milliseconds(20));
       if (!free || std::chrono::steady_clock::now() > deadline)
         fail(std::string("found no free X display: ") + WLROOTS_FULL);
       windowManager_ = std::make_unique<Process>(command, env, Streams{log, log});
@@ -346,7 +353,7 @@ void VirtualDesktop::startManager(const WindowManager& m) {
     }
   }
   waitUntil([&] { return (display_ = openDisplay(displayName_, xauthority_)) != nullptr; },
-            milliseconds(20000), milliseconds(50));
+            START_LIMIT, milliseconds(50));
   if (display_ == nullptr) fail("cannot open " + displayName_);
   const int screen = DefaultScreen(display_);
   if (!m.displayLine.empty() &&
@@ -357,7 +364,7 @@ void VirtualDesktop::startManager(const WindowManager& m) {
   }
   // freeglut looks for an EWMH window manager once, at start-up: be sure it is there.
   if (m.ewmh &&
-      !waitUntil([&] { return announced(display_); }, milliseconds(20000), milliseconds(10))) {
+      !waitUntil([&] { return announced(display_); }, START_LIMIT, milliseconds(10))) {
     fail("did not announce itself");
   }
   if (!waitUntilManaging(display_)) fail("took no window in");

@@ -211,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, CoreTest, ::testing::ValuesIn(coreCases({wine(
 TEST_F(DemoTest, TheWindowShowsTheProgramsIcon) {
   platform = wine();
   ASSERT_NO_FATAL_FAILURE(start(1024, 768));
-  harness::waitUntil([&] { return harness::windowIconMismatches(d, window).empty(); }, DEADLINE);
+  harness::waitUntil([&] { return harness::windowIconMismatches(d, window).empty(); },
+                     scaled(DEADLINE));
   EXPECT_EQ(std::vector<std::string>{}, harness::windowIconMismatches(d, window));
 }
 
@@ -247,7 +248,7 @@ class ConsoleTest : public DemoTest {
 TEST_F(ConsoleTest, StandsBesideTheWindowWhileTheProgramRuns) {
   ASSERT_NO_FATAL_FAILURE(startInConsole(WINDOWS_DEMO));
   ASSERT_NO_FATAL_FAILURE(expectFull());
-  ASSERT_TRUE(harness::waitUntil([&] { return console().has_value(); }, DEADLINE))
+  ASSERT_TRUE(harness::waitUntil([&] { return console().has_value(); }, scaled(DEADLINE)))
       << "no console window; windows: " << titles();
   Window first = *console();
   ASSERT_NO_FATAL_FAILURE(key(XK_Down));
@@ -257,7 +258,7 @@ TEST_F(ConsoleTest, StandsBesideTheWindowWhileTheProgramRuns) {
   EXPECT_EQ(std::optional<Window>(first), console()) << "windows: " << titles();
   ASSERT_NO_FATAL_FAILURE(key(XK_Escape));
   ASSERT_NO_FATAL_FAILURE(expectExitStatus(0));
-  EXPECT_TRUE(harness::waitUntil([&] { return !console().has_value(); }, DEADLINE))
+  EXPECT_TRUE(harness::waitUntil([&] { return !console().has_value(); }, scaled(DEADLINE)))
       << "the console outlived the program";
 }
 
@@ -265,7 +266,8 @@ TEST_F(ConsoleTest, StandsBesideTheWindowWhileTheProgramRuns) {
 TEST_F(ConsoleTest, IsNotThereForTheGuiVariant) {
   ASSERT_NO_FATAL_FAILURE(startInConsole(GUI_VARIANT));
   ASSERT_NO_FATAL_FAILURE(expectFull());
-  EXPECT_FALSE(harness::waitUntil([&] { return console().has_value(); }, milliseconds(3000)))
+  EXPECT_FALSE(
+      harness::waitUntil([&] { return console().has_value(); }, scaled(milliseconds(3000))))
       << "a console window for a GUI program; windows: " << titles();
   ASSERT_NO_FATAL_FAILURE(key(XK_Escape));
   ASSERT_NO_FATAL_FAILURE(expectExitStatus(0));

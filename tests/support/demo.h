@@ -163,14 +163,16 @@ class DemoTest : public ::testing::Test {
   // Whether TearDown checks that nothing was printed.
   bool quiet = true;
 
+  // `patience` on this platform, and at least STARTS_OF_PATIENCE times the
+  // start: what every wait after the start is given.
+  harness::milliseconds scaled(harness::milliseconds patience) const {
+    return std::max(patience * platform.slowdown, started * STARTS_OF_PATIENCE);
+  }
+
  private:
   // How the program ended, "exit N" or "signal N", given the wait status of
   // the process started: from the platform's status file where it has one.
   std::string endedWith(int waitStatus) const;
-  // `patience` on this platform, and at least STARTS_OF_PATIENCE times the start.
-  harness::milliseconds scaled(harness::milliseconds patience) const {
-    return std::max(patience * platform.slowdown, started * STARTS_OF_PATIENCE);
-  }
   // How long the desktop and the program took to start: none before they have.
   harness::milliseconds started{0};
 };

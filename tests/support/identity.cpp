@@ -59,7 +59,7 @@ TEST_P(IdentityTest, NamesTheWindowAndGivesItsIconProcessAndMachine) {
                harness::windowIconMismatches(d, window).empty() &&
                harness::windowPid(d, window) == pid && !harness::clientMachine(d, window).empty();
       },
-      DEADLINE);
+      scaled(DEADLINE));
 
   auto names = harness::windowClass(d, window);
   ASSERT_TRUE(names.has_value()) << "the window has no WM_CLASS";
