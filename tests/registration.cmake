@@ -12,7 +12,8 @@
 #               [FIXTURES FIXTURE...] [ENVIRONMENT ENTRY...]
 #               [PROPERTIES PROPERTY VALUE...])
 #       the test NAME, which runs COMMAND: a shell test (or a CMake
-#       script), or with RUNNER node a file node's test runner runs. Either
+#       script), or with RUNNER node a file node's test runner runs, with
+#       a TIMEOUT of 600 s unless PROPERTIES says otherwise. Either
 #       carries what its runner says when it ran nothing
 #       (SHAPES_RESULT_<RUNNER>, tests/results.cmake, which the
 #       registering folder includes).
@@ -189,7 +190,8 @@ function(shapes_test)
       list(APPEND environment "SHAPES_SKIP_RETURN_CODE=${SHAPES_SKIP_RETURN_CODE}")
     endif()
     add_test(NAME ${arg_NAME} COMMAND ${arg_COMMAND})
-    set_tests_properties(${arg_NAME} PROPERTIES LABELS ${label} ${result} ${arg_PROPERTIES})
+    set_tests_properties(${arg_NAME} PROPERTIES LABELS ${label} TIMEOUT 600 ${result}
+                                                ${arg_PROPERTIES})
     if(environment)
       set_tests_properties(${arg_NAME} PROPERTIES ENVIRONMENT "${environment}")
     endif()
