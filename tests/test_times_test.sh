@@ -4,7 +4,9 @@
 # Each label's counts are exact; its sum of seconds times processors is at
 # least what the test's sleep and processors make it. A report that is not
 # one of ctest's runs of the build, a table of them, stops it in one line
-# that says why. python3 is the table's (tool).
+# that says why. It leaves nothing beside itself (Python's __pycache__),
+# run from a copy of scripts/ with no PYTHONDONTWRITEBYTECODE. python3 is
+# the table's (tool).
 #   test_times_test.sh SOURCE CMAKE CTEST
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,8 +49,13 @@ CMAKE
 (cd "$work/build" && "$ctest" --output-junit junit.xml >/dev/null 2>&1) || true
 [ -f "$work/build/junit.xml" ] || fail "ctest wrote no JUnit report"
 python3=$(tool python3) || exit 1
+mkdir "$work/scripts"
+cp "$source/scripts/test-times" "$source/scripts/ctest_report.py" "$work/scripts"
 # Runs scripts/test-times on the fixture's build, with its ctest.
-test_times() { PATH="$(dirname "$ctest"):$PATH" "$python3" "$source/scripts/test-times" "$work/build"; }
+test_times() {
+  PATH="$(dirname "$ctest"):$PATH" env -u PYTHONDONTWRITEBYTECODE \
+    "$python3" "$work/scripts/test-times" "$work/build"
+}
 table=$(test_times) || fail "scripts/test-times failed on the fixture's report"
 echo "$table"
 
@@ -100,3 +107,5 @@ for row in "${rows[@]}"; do
 done
 [ "$failures" -eq 0 ] || fail "$failures of ${#rows[@]} reports not refused as they should be"
 echo "${#rows[@]} reports refused as they should be"
+left=$(ls -A "$work/scripts" | grep -vxF -e test-times -e ctest_report.py || true)
+[ -z "$left" ] || fail "scripts/test-times left $left beside itself"
