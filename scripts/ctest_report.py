@@ -1,5 +1,5 @@
 """ctest's JUnit report of a run (ctest --output-junit), read once: each
-test's verdict, seconds, labels and output. Two readers take it from here:
+test's verdict, seconds, labels and output. Two commands take it from here:
 scripts/test-times, each label's sums, and the newcomer rows' verdict on
 the ctest run of a clean system (tests/ctest_verdict.sh).
 
@@ -124,6 +124,8 @@ def verdict(status, path, labels):
         if not cases:
             raise ReportError(f'{said[0]}: ctest ran no test')
         names = ' '.join(f'{case.name} ({case.status})' for case in others[:20])
+        if len(others) > 20:
+            names += f' and {len(others) - 20} more'
         raise ReportError(f'{said[0]}: not every test ran and passed{": " if names else ""}{names}')
     # The report names each test's labels from CMake 3.29 on; before, the
     # run's own -L chose its tests, which tells one label's alone.

@@ -66,6 +66,9 @@ echo 'No tests were found!!!' >"$work/text.xml"
 echo '<testsuites><testsuite name="verdict" tests="0"/></testsuites>' >"$work/suites.xml"
 labelled_report unknown-status unit
 sed -i 's/status="run"/status="passed"/' "$work/unknown-status.xml"
+# shellcheck disable=SC2046
+labelled_report many-failed $(printf 'unit %.0s' {1..21})
+sed -i 's/status="run"/status="fail"/' "$work/many-failed.xml"
 
 # Each row: its name; ctest's status, the report and the labels (a space
 # between two); then "pass", or the words the failure must hold.
@@ -81,6 +84,7 @@ rows=(
   "a report whose root is not one test suite|0|suites|unit|its root is <testsuites>"
   "a status that ctest does not write|0|unknown-status|unit|t-unit has the status \"passed\""
   "a status that is not 0 with every test passed|8|passing|unit|not every test ran and passed"
+  "21 tests failed: 20 named, the last counted|8|many-failed|unit|t-unit (fail) and 1 more"
   "each label has a test|0|both-labels|unit e2e|pass"
   "a label without a test|0|one-label|unit e2e|no test of the label e2e ran"
   "a label is not a part of another's name|0|one-label|uni|no test of the label uni ran"
