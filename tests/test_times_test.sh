@@ -107,5 +107,6 @@ for row in "${rows[@]}"; do
 done
 [ "$failures" -eq 0 ] || fail "$failures of ${#rows[@]} reports not refused as they should be"
 echo "${#rows[@]} reports refused as they should be"
-left=$(ls -A "$work/scripts" | grep -vxF -e test-times -e ctest_report.py || true)
-[ -z "$left" ] || fail "scripts/test-times left $left beside itself"
+left=$(shopt -s dotglob && cd "$work/scripts" && echo *)
+[ "$left" = "ctest_report.py test-times" ] ||
+  fail "scripts/test-times left something beside itself: $left"
