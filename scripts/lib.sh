@@ -24,8 +24,8 @@ BUILD_PACKAGES=(g++ cmake make "${BUILD_LIBRARIES[@]}" x11-utils)
 HARNESS_LIBRARIES=(libx11-dev libxtst-dev libxdamage-dev libpng-dev)
 HARNESS_PACKAGES=(xvfb openbox "${HARNESS_LIBRARIES[@]}")
 # The tests on top of those, and what reads a run's report
-# (scripts/test-times).
-TEST_PACKAGES=(libgtest-dev valgrind python3)
+# (scripts/ctest_report.py: scripts/test-times, the newcomer tests' verdict).
+TEST_PACKAGES=(libgtest-dev valgrind tool:python3)
 # The desktops the desktops tests run the program under (harness/window_managers.cpp
 # says how each starts): window managers, a session bus for those that want
 # one, MATE's settings schemas without which marco aborts, KDE's Breeze
@@ -78,8 +78,9 @@ PACKAGE_TEST_PACKAGES=(tool:lintian tool:mmdebstrap apt-cacher-ng autopkgtest ui
   tool:desktop-file-validate tool:appstreamcli libglib2.0-bin libgtk-3-bin)
 # The newcomer tests: mmdebstrap makes a Debian 12, 13 and testing to
 # follow the README on, whose packages come through apt-cacher-ng, and git
-# hands the commit under test to each; xmllint reads ctest's reports.
-NEWCOMER_PACKAGES=(tool:mmdebstrap apt-cacher-ng tool:git tool:xmllint)
+# hands the commit under test to each (TEST_PACKAGES' python3 reads the
+# reports of the tests run there).
+NEWCOMER_PACKAGES=(tool:mmdebstrap apt-cacher-ng tool:git)
 # The reproducible tests, which build each output twice, the second time on
 # a faked clock (faketime), clone the source with git and show with
 # diffoscope how two outputs differ, and unpack a zip with unzip; the

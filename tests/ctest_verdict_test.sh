@@ -2,9 +2,10 @@
 # ctest_verdict (tests/ctest_verdict.sh) against a table of ctest runs:
 # reports that this machine's ctest writes for a small project of its
 # own (tests that pass, fail, skip, or none at all; a report missing or
-# cut short; a status that is not 0), and reports as CMake 3.29 and later
-# write them, with each test's labels. Each row ends in a pass, or a
-# failure whose message names the fault.
+# cut short; a status that is not 0), reports as CMake 3.29 and later
+# write them, with each test's labels, and files that are no report of
+# ctest's (not XML, another root, a status ctest does not write). Each row
+# ends in a pass, or a failure whose message names the fault.
 #   ctest_verdict_test.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -61,6 +62,13 @@ sed -i 's/<properties>.*<\/properties>//' "$work/no-labels-marked.xml"
 echo '<testsuite tests="1"' >"$work/broken.xml"
 labelled_report two-unlabelled unit unit
 sed -i 's/<properties>.*<\/properties>//' "$work/two-unlabelled.xml"
+echo 'No tests were found!!!' >"$work/text.xml"
+echo '<testsuites><testsuite name="verdict" tests="0"/></testsuites>' >"$work/suites.xml"
+labelled_report unknown-status unit
+sed -i 's/status="run"/status="passed"/' "$work/unknown-status.xml"
+# shellcheck disable=SC2046
+labelled_report many-failed $(printf 'unit %.0s' {1..21})
+sed -i 's/status="run"/status="fail"/' "$work/many-failed.xml"
 
 # Each row: its name; ctest's status, the report and the labels (a space
 # between two); then "pass", or the words the failure must hold.
@@ -71,8 +79,12 @@ rows=(
   "a skipped test is no pass, though ctest's status is 0|$skipping|skipping|unit|skips (notrun)"
   "no test ran|$none|none|unit|ctest ran no test"
   "no report|8|missing|unit|wrote no report"
-  "a report cut short|0|broken|unit|xmllint cannot read"
+  "a report cut short|0|broken|unit|is not XML"
+  "a report that is not XML|0|text|unit|is not XML"
+  "a report whose root is not one test suite|0|suites|unit|its root is <testsuites>"
+  "a status that ctest does not write|0|unknown-status|unit|t-unit has the status \"passed\""
   "a status that is not 0 with every test passed|8|passing|unit|not every test ran and passed"
+  "21 tests failed: 20 named, the last counted|8|many-failed|unit|t-unit (fail) and 1 more"
   "each label has a test|0|both-labels|unit e2e|pass"
   "a label without a test|0|one-label|unit e2e|no test of the label e2e ran"
   "a label is not a part of another's name|0|one-label|uni|no test of the label uni ran"
