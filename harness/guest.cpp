@@ -78,6 +78,10 @@ Guest::Guest(const GuestBoot& boot, milliseconds timeout) : started_(nowMs()) {
   while (!append.empty() && (append.back() == '\n' || append.back() == ' ')) append.pop_back();
   if (append.empty()) throw std::runtime_error("no guest in " + boot.image + " (no cmdline)");
   for (const auto& word : boot.kernelArgs) append += " " + word;
+  // The serial console is where root's shell is typed on: the kernel
+  // writes there nothing but emergencies, whose lines would land inside a
+  // command being typed ("test -f /etc/pam.d/[   83.11] kvm: ...").
+  append += " loglevel=1";
   const std::vector<std::string> argv{
       boot.qemu,
       "-accel",
