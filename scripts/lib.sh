@@ -23,9 +23,11 @@ BUILD_PACKAGES=(g++ cmake make "${BUILD_LIBRARIES[@]}" x11-utils)
 # harness drives them with.
 HARNESS_LIBRARIES=(libx11-dev libxtst-dev libxdamage-dev libpng-dev)
 HARNESS_PACKAGES=(xvfb openbox "${HARNESS_LIBRARIES[@]}")
-# The tests on top of those, and what reads a run's report
-# (scripts/ctest_report.py: scripts/test-times, the newcomer tests' verdict).
-TEST_PACKAGES=(libgtest-dev valgrind tool:python3)
+# The tests on top of those, what reads a run's report
+# (scripts/ctest_report.py: scripts/test-times, the newcomer tests'
+# verdict), and Ninja, which the tests' builds use: it builds the targets
+# it is given at once, where make builds one after the other.
+TEST_PACKAGES=(libgtest-dev valgrind tool:python3 ninja-build)
 # The desktops the desktops tests run the program under (harness/window_managers.cpp
 # says how each starts): window managers, a session bus for those that want
 # one, MATE's settings schemas without which marco aborts, KDE's Breeze
