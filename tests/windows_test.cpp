@@ -194,6 +194,9 @@ Platform wine() {
   p.name = "Wine";
   p.launch = {withExitStatus({windowsPath(WINDOWS_DEMO)}), wineEnvironment()};
   p.statusFile = WINE_STATUS_FILE;
+  // A Wine process's start: on a loaded 2-core machine the window came
+  // after 15 s where the desktop had started in under one.
+  p.probe = {WINE, "cmd", "/c", "exit"};
   p.knownStderr = "freeglut (" + windowsPath(WINDOWS_DEMO) +
                   "): fgPlatformInitialize: CreateDC failed, Screen size info may be incorrect\r\n"
                   "This is quite likely caused by a bad '-display' parameter\r\n";

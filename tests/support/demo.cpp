@@ -25,9 +25,16 @@ void DemoTest::start(int width, int height, std::vector<std::string> args, milli
   screen =
       std::make_unique<harness::VirtualDesktop>(width, height, platform.desktop, platform.server);
   d = screen->display();
-  // Until the window shows, the desktop's start is what the machine has
-  // shown of its speed: the wait for the window is at least
-  // STARTS_OF_PATIENCE times that (scaled).
+  if (!platform.probe.empty()) {
+    harness::Process probe(platform.probe, screen->environment(platform.launch.env),
+                           {files.file("probe.out"), files.file("probe.err")});
+    // Past that the platform is broken, not slow.
+    ASSERT_TRUE(probe.wait(milliseconds(300000)).has_value())
+        << platform.probe.front() << " did not end in 300 s";
+  }
+  // Until the window shows, the desktop's start (and the platform's probe)
+  // is what the machine has shown of its speed: the wait for the window is
+  // at least STARTS_OF_PATIENCE times that (scaled).
   started = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - starting);
   const auto& command = platform.launch.command;
   args.insert(args.begin(), command.begin(), command.end());

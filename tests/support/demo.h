@@ -88,6 +88,12 @@ struct Platform {
   // a test waits for (under emulation, say): every deadline of DemoTest is
   // scaled by it. How long a state must hold is not.
   int slowdown = 1;
+  // A command of the platform's own that starts and ends at once (Wine's
+  // cmd "exit"), run on the desktop before the program: its time counts in
+  // the start that the waits are scaled by, since the platform's start is
+  // the program's too, and on a loaded machine it is most of it. Empty
+  // where there is none.
+  std::vector<std::string> probe;
 };
 
 void PrintTo(const Platform& p, std::ostream* out);
