@@ -18,6 +18,9 @@ import xml.etree.ElementTree as ElementTree
 from dataclasses import dataclass
 
 VERDICTS = ('passed', 'skipped', 'disabled', 'failed')
+# How much of the end of a failed test's output is shown: GoogleTest's
+# summary alone takes a dozen lines after the failure's own message.
+OUTPUT_LINES = 60
 
 
 class ReportError(Exception):
@@ -119,8 +122,8 @@ def verdict(status, path, labels):
     if status != 0 or not cases or len(passed) != len(cases):
         others = [case for case in cases if case.verdict != 'passed']
         for case in others[:20]:
-            print(f'--- {case.name} ({case.status}):', *case.output.splitlines()[-12:], sep='\n',
-                  file=sys.stderr)
+            print(f'--- {case.name} ({case.status}):', *case.output.splitlines()[-OUTPUT_LINES:],
+                  sep='\n', file=sys.stderr)
         if not cases:
             raise ReportError(f'{said[0]}: ctest ran no test')
         names = ' '.join(f'{case.name} ({case.status})' for case in others[:20])

@@ -21,9 +21,10 @@ enable_testing()
 add_test(NAME passes COMMAND sh -c "echo fine")
 add_test(NAME passes.too COMMAND sh -c "echo fine")
 add_test(NAME fails COMMAND sh -c "echo 'the fault of fails'; exit 1")
+add_test(NAME fails.then.says.more COMMAND sh -c "echo 'the fault, said early'; seq 40; exit 1")
 add_test(NAME skips COMMAND sh -c "echo 'nothing to do'; exit 77")
 set_tests_properties(skips PROPERTIES SKIP_RETURN_CODE 77)
-set_tests_properties(passes passes.too fails skips PROPERTIES LABELS unit)
+set_tests_properties(passes passes.too fails fails.then.says.more skips PROPERTIES LABELS unit)
 CMAKE
 cmake -S "$work" -B "$work/build" >/dev/null
 # Runs ctest in the project with "$@", its report in $work/$1.xml; prints its status.
@@ -53,6 +54,7 @@ labelled_report() {
 
 passing=$(run_ctest passing -R '^passes')
 failing=$(run_ctest failing -R '^(passes|fails)$')
+said_early=$(run_ctest said-early -R '^fails.then.says.more$')
 skipping=$(run_ctest skipping -R '^(passes|skips)$')
 none=$(run_ctest none -R '^nothing$')
 labelled_report both-labels "unit" "e2e;slow"
@@ -76,6 +78,7 @@ rows=(
   "every test passed|$passing|passing|unit|pass"
   "a test failed, named with its output|$failing|failing|unit|fails (fail)"
   "a failed test's own output|$failing|failing|unit|the fault of fails"
+  "a failed test's message 40 lines before its output's end|$said_early|said-early|unit|the fault, said early"
   "a skipped test is no pass, though ctest's status is 0|$skipping|skipping|unit|skips (notrun)"
   "no test ran|$none|none|unit|ctest ran no test"
   "no report|8|missing|unit|wrote no report"
