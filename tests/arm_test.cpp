@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "support/build_values.h"
 #include "support/core.h"
 #include "support/demo.h"
 
@@ -28,8 +29,8 @@ Platform emulated(const std::string& name, const std::string& qemu, const std::s
 
 INSTANTIATE_TEST_SUITE_P(Arm, CoreTest,
                          ::testing::ValuesIn(coreCases({
-                             emulated("Arm64", SHAPES_QEMU_AARCH64, SHAPES_ARM64_DEMO),
-                             emulated("Armhf", SHAPES_QEMU_ARM, SHAPES_ARMHF_DEMO),
+                             emulated("Arm64", QEMU_AARCH64, ARM64_PROGRAM),
+                             emulated("Armhf", QEMU_ARM, ARMHF_PROGRAM),
                          })),
                          coreCaseName);
 

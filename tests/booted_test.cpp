@@ -22,6 +22,7 @@
 #include "harness/guest.h"
 #include "harness/recipe.h"
 #include "harness/scene.h"
+#include "support/build_values.h"
 #include "support/modes.h"
 
 namespace {
@@ -39,16 +40,16 @@ struct BootedRow {
 const std::vector<BootedRow>& bootedRows() {
   static const std::vector<BootedRow> rows{
       {"kiosk",
-       {SHAPES_QEMU_SYSTEM,
-        SHAPES_GUESTS "/kiosk",
+       {QEMU_SYSTEM,
+        std::string(GUESTS_FOLDER) + "/kiosk",
         {"systemd.setenv=WLR_RENDERER=pixman"},
-        SHAPES_KIOSK_PROCESSORS,
+        KIOSK_PROCESSORS,
         2048},
        "cage draws with wlroots' pixman renderer: on virtio-gpu its GL renderer crashes in "
        "Mesa's kms_swrast (DRI2 cannot create a screen), where real hardware takes the GL "
        "path; the unit itself is left as real hardware needs it"},
       {"gnome",
-       {SHAPES_QEMU_SYSTEM, SHAPES_GUESTS "/gnome", {"quiet"}, SHAPES_GNOME_PROCESSORS, 3072},
+       {QEMU_SYSTEM, std::string(GUESTS_FOLDER) + "/gnome", {"quiet"}, GNOME_PROCESSORS, 3072},
        ""},
   };
   return rows;
@@ -166,8 +167,7 @@ TEST_F(KioskTest, SceneFullScreenAtTheOutputsOwnMode) {
 // default one.
 TEST_F(KioskTest, UnitNamesWhatTheRecipeMade) {
   const std::string user = property("User");
-  EXPECT_EQ(user, harness::recipeWord(harness::shBlock(harness::readFile(SHAPES_KIOSK_GUIDE)),
-                                      "useradd"));
+  EXPECT_EQ(user, harness::recipeWord(harness::shBlock(harness::readFile(KIOSK_GUIDE)), "useradd"));
   run("getent passwd " + user);
   run("test -f /etc/pam.d/" + property("PAMName"));
   // ExecStart as systemd shows it: "{ path=... ; argv[]=WORDS ; ... }".

@@ -16,6 +16,7 @@
 
 #include "harness/harness.h"
 #include "harness/scene.h"
+#include "support/build_values.h"
 #include "support/core.h"
 #include "support/demo.h"
 #include "support/identity.h"
@@ -255,7 +256,7 @@ TEST(SnapshotTest, SavesTheSettledSceneAndEndsTheProgramWithEscape) {
     SCOPED_TRACE("run " + std::to_string(run));
     harness::TempDir files;
     const std::string png = files.file("shot.png");
-    harness::Process snapshot({SHAPES_SNAPSHOT, png, DEMO_PROGRAM}, {"DISPLAY="},
+    harness::Process snapshot({SNAPSHOT_PROGRAM, png, DEMO_PROGRAM}, {"DISPLAY="},
                               {files.file("out"), files.file("err")});
     auto status = snapshot.wait(milliseconds(60000));
     ASSERT_TRUE(status.has_value()) << "still running";
@@ -275,8 +276,8 @@ TEST(SnapshotTest, SavesTheSettledSceneAndEndsTheProgramWithEscape) {
 TEST(SnapshotTest, TakesTheScreenSizeItIsGiven) {
   harness::TempDir files;
   const std::string png = files.file("shot.png");
-  harness::Process snapshot({SHAPES_SNAPSHOT, "--size", "640x480", png, DEMO_PROGRAM}, {"DISPLAY="},
-                            {files.file("out"), files.file("err")});
+  harness::Process snapshot({SNAPSHOT_PROGRAM, "--size", "640x480", png, DEMO_PROGRAM},
+                            {"DISPLAY="}, {files.file("out"), files.file("err")});
   auto status = snapshot.wait(milliseconds(60000));
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_EQ("exit 0", harness::describeStatus(*status)) << harness::readFile(files.file("err"));

@@ -20,6 +20,7 @@
 
 #include "harness/harness.h"
 #include "harness/x11.h"
+#include "support/build_values.h"
 #include "support/modes.h"
 #include "support/owner.h"
 #include "support/processes.h"
@@ -424,10 +425,10 @@ TEST(HarnessTest, CommandsRefuseAWrongSizeInOneLine) {
     std::vector<std::string> args;
     std::string why;
   };
-  for (const Command& c : std::vector<Command>{{SHAPES_SNAPSHOT, 1},
-                                               {SHAPES_HOLD_DESKTOP, 1},
-                                               {SHAPES_SCENE_CHECK, 2},
-                                               {SHAPES_ICON_CHECK, 2}}) {
+  for (const Command& c : std::vector<Command>{{SNAPSHOT_PROGRAM, 1},
+                                               {HOLD_DESKTOP_PROGRAM, 1},
+                                               {SCENE_CHECK_PROGRAM, 2},
+                                               {ICON_CHECK_PROGRAM, 2}}) {
     const std::string name = c.path.substr(c.path.rfind('/') + 1);
     for (const Refusal& r : std::vector<Refusal>{
              {{"--size"}, "--size needs a value, WIDTHxHEIGHT"},
@@ -482,7 +483,7 @@ TEST(HarnessTest, PictureChecksJudgeEachFileInTurn) {
     std::string out;
     std::string err;
   };
-  const std::string sceneCheck = SHAPES_SCENE_CHECK, iconCheck = SHAPES_ICON_CHECK;
+  const std::string sceneCheck = SCENE_CHECK_PROGRAM, iconCheck = ICON_CHECK_PROGRAM;
   for (const Case& c : std::vector<Case>{
            {{sceneCheck, scene}, 0, scene + ": 400x300, shows the scene\n", ""},
            {{sceneCheck, screen}, 0, screen + ": 400x300, shows the scene\n", ""},
@@ -644,8 +645,8 @@ TEST(HarnessTest, RecipeIsTheGuidesFirstShBlock) {
 // The kiosk's unit runs as the user docs/kiosk.md's recipe creates and is
 // wanted by the target it makes the default.
 TEST(HarnessTest, KioskUnitsUserAndTargetAreTheRecipes) {
-  const auto recipe = harness::shBlock(harness::readFile(SHAPES_KIOSK_GUIDE));
-  ASSERT_FALSE(recipe.empty()) << "no sh block in " << SHAPES_KIOSK_GUIDE;
+  const auto recipe = harness::shBlock(harness::readFile(KIOSK_GUIDE));
+  ASSERT_FALSE(recipe.empty()) << "no sh block in " << KIOSK_GUIDE;
   EXPECT_EQ(harness::recipeWord(recipe, "useradd"), harness::kioskUnitValue("User"));
   EXPECT_EQ(harness::recipeWord(recipe, "systemctl set-default"),
             harness::kioskUnitValue("WantedBy"));

@@ -42,6 +42,14 @@
 #              builds what the whole build builds at the top level, where
 #              the install rules are.
 #
+#   shapes_build_values(TARGET [PATHS NAME PATH...] [COUNTS NAME COUNT...])
+#       gives the program or library TARGET the paths (generator
+#       expressions allowed) and whole numbers of this build and machine
+#       that its sources use, each NAME a declaration of
+#       tests/support/build_values.h: a source the build writes defines
+#       them, so that a path of the clone is no definition of TARGET's own
+#       sources, which a compiler cache then serves to any clone.
+#
 # Run as a script, cmake -P tests/registration.cmake prints a line
 # "LABEL DOOR ARRAY..." for each label, which is how scripts/lib.sh reads
 # the table.
@@ -228,6 +236,46 @@ function(shapes_test)
   ENVIRONMENT [==[${entries}]==])\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
   add_dependencies(tests-${label} ${program})
+endfunction()
+
+# Writes TARGET_build_values.cpp, which defines each NAME of
+# tests/support/build_values.h given (a PATH as a raw string, a COUNT as an
+# int), and adds it to TARGET's sources. A NAME without its value, or a
+# COUNT that is not a whole number, stops the configure.
+function(shapes_build_values target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PATHS;COUNTS")
+  set(what "shapes_build_values(${target})")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${what}: unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  set(definitions "")
+  foreach(kind PATHS COUNTS)
+    list(LENGTH arg_${kind} length)
+    math(EXPR odd "${length} % 2")
+    if(odd)
+      message(FATAL_ERROR "${what}: ${kind} ${arg_${kind}} is not a list of NAME VALUE pairs")
+    endif()
+    while(length GREATER 0)
+      list(POP_FRONT arg_${kind} name value)
+      math(EXPR length "${length} - 2")
+      if(NOT name MATCHES "^[A-Z][A-Z0-9_]*$")
+        message(FATAL_ERROR "${what}: \"${name}\" is not the name of a value")
+      endif()
+      if(kind STREQUAL PATHS)
+        string(APPEND definitions "const char* const ${name} = R\"path(${value})path\";\n")
+      elseif(value MATCHES "^[0-9]+$")
+        string(APPEND definitions "const int ${name} = ${value};\n")
+      else()
+        message(FATAL_ERROR "${what}: ${name}'s count \"${value}\" is not a whole number")
+      endif()
+    endwhile()
+  endforeach()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_build_values.cpp)
+  file(GENERATE OUTPUT ${file} CONTENT "// Written by shapes_build_values (tests/registration.cmake).
+#include \"support/build_values.h\"
+
+${definitions}")
+  target_sources(${target} PRIVATE ${file})
 endfunction()
 
 # Writes label-programs.txt, once every folder has registered its tests: a

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness/harness.h"
+#include "support/build_values.h"
 #include "support/demo.h"
 
 namespace {
@@ -244,7 +245,7 @@ TEST_F(StressTest, UnderMemcheckNoInvalidAccessAndNoLeakOfItsOwn) {
                              "--error-exitcode=99",
                              "--num-callers=30",
                              "--keep-debuginfo=yes",
-                             "--suppressions=" SHAPES_SOURCE_DIR "/tests/valgrind.supp",
+                             std::string("--suppressions=") + VALGRIND_SUPPRESSIONS,
                              "--log-file=" + log,
                              DEMO_PROGRAM_UNSANITIZED};
   quiet = false;  // valgrind's own words go to its log; checked below

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "harness/harness.h"
+#include "support/build_values.h"
 #include "support/core.h"
 #include "support/demo.h"
 
@@ -21,20 +22,11 @@ namespace {
 
 using harness::milliseconds;
 
-const std::string WINDOWS_DEMO = SHAPES_WINDOWS_DEMO;
-// The same program linked as a GUI program (-mwindows): what the console
-// checks must tell apart from the real one.
-const std::string GUI_VARIANT = SHAPES_WINDOWS_GUI_VARIANT;
-const std::string WINE = SHAPES_WINE;
-const std::string WINESERVER = SHAPES_WINESERVER;
-// The batch file that runs a command and writes its exit status as Windows
-// gives it (tests/wine_exit_status.cmd).
-const std::string EXIT_STATUS_SCRIPT = SHAPES_WINE_EXIT_STATUS;
-
 // Wine's settings for every run: the prefix of this test run, no debug
 // output of Wine's own, and no offer to download .NET or an HTML engine.
 std::vector<std::string> wineEnvironment() {
-  return {"WINEPREFIX=" SHAPES_WINE_PREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree=;mshtml="};
+  return {std::string("WINEPREFIX=") + WINE_PREFIX, "WINEDEBUG=-all",
+          "WINEDLLOVERRIDES=mscoree=;mshtml="};
 }
 
 // Ends every Wine process of the prefix and its wineserver, before a test
@@ -46,9 +38,9 @@ class WineServerReset : public ::testing::Environment {
 
  private:
   static void reset() {
-    harness::Process kill({WINESERVER, "-k"}, wineEnvironment());
+    harness::Process kill({WINESERVER_PROGRAM, "-k"}, wineEnvironment());
     kill.wait(milliseconds(10000));
-    harness::Process gone({WINESERVER, "-w"}, wineEnvironment());
+    harness::Process gone({WINESERVER_PROGRAM, "-w"}, wineEnvironment());
     gone.wait(milliseconds(10000));
   }
 };
@@ -64,8 +56,7 @@ struct PeFile {
 
 PeFile readPe(const std::string& path) {
   harness::TempDir dir;
-  harness::Process objdump({SHAPES_MINGW_OBJDUMP, "-p", path}, {},
-                           {dir.file("out"), dir.file("err")});
+  harness::Process objdump({MINGW_OBJDUMP, "-p", path}, {}, {dir.file("out"), dir.file("err")});
   auto status = objdump.wait(milliseconds(10000));
   EXPECT_TRUE(status && harness::describeStatus(*status) == "exit 0")
       << "objdump -p " << path << ": " << harness::readFile(dir.file("err"));
@@ -123,14 +114,14 @@ TEST_P(SubsystemTest, IsReadFromThePeFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, SubsystemTest,
-    ::testing::Values(SubsystemCase{"TheProgram", WINDOWS_DEMO, "Windows CUI"},
-                      SubsystemCase{"TheGuiVariant", GUI_VARIANT, "Windows GUI"}),
+    ::testing::Values(SubsystemCase{"TheProgram", WINDOWS_PROGRAM, "Windows CUI"},
+                      SubsystemCase{"TheGuiVariant", WINDOWS_GUI_VARIANT, "Windows GUI"}),
     [](const ::testing::TestParamInfo<SubsystemCase>& info) { return info.param.name; });
 
 // freeglut's header routes glutInit and glutCreateWindow through the entry
 // points that take the runtime's exit; the plain ones are not called.
 TEST(PeFileTest, GlutIsEnteredThroughItsExitHooks) {
-  auto names = importedNames(readPe(WINDOWS_DEMO));
+  auto names = importedNames(readPe(WINDOWS_PROGRAM));
   EXPECT_EQ(1u, names.count("__glutInitWithExit"));
   EXPECT_EQ(1u, names.count("__glutCreateWindowWithExit"));
   EXPECT_EQ(0u, names.count("glutInit"));
@@ -152,7 +143,8 @@ std::string windowsPath(const std::string& path) {
 // to the file DemoTest names: the wait status of a Wine process is not its
 // exit status when its exit is slow (WineExitStatusTest, below).
 std::vector<std::string> withExitStatus(std::vector<std::string> command) {
-  command.insert(command.begin(), {WINE, "cmd", "/c", windowsPath(EXIT_STATUS_SCRIPT)});
+  command.insert(command.begin(),
+                 {WINE_PROGRAM, "cmd", "/c", windowsPath(WINE_EXIT_STATUS_SCRIPT)});
   return command;
 }
 const Platform::StatusFile WINE_STATUS_FILE{"SHAPES_EXIT_STATUS", windowsPath};
@@ -168,10 +160,10 @@ TEST(WineExitStatusTest, IsWindowsOwnWhenTheExitIsSlow) {
   harness::TempDir dir;
   std::vector<std::string> env = wineEnvironment();
   env.insert(env.end(),
-             {"LD_PRELOAD=" SHAPES_SLOW_EXIT, "SHAPES_SLOW_EXIT_MS=1000",
+             {std::string("LD_PRELOAD=") + SLOW_EXIT_LIBRARY, "SHAPES_SLOW_EXIT_MS=1000",
               WINE_STATUS_FILE.variable + "=" + WINE_STATUS_FILE.path(dir.file("status"))});
   const std::vector<std::string> exit3{"cmd", "/c", "exit", "3"};
-  std::vector<std::string> bare{WINE};
+  std::vector<std::string> bare{WINE_PROGRAM};
   bare.insert(bare.end(), exit3.begin(), exit3.end());
   harness::Process alone(bare, env, {dir.file("out"), dir.file("err")});
   auto status = alone.wait(milliseconds(60000));
@@ -192,12 +184,12 @@ TEST(WineExitStatusTest, IsWindowsOwnWhenTheExitIsSlow) {
 Platform wine() {
   Platform p;
   p.name = "Wine";
-  p.launch = {withExitStatus({windowsPath(WINDOWS_DEMO)}), wineEnvironment()};
+  p.launch = {withExitStatus({windowsPath(WINDOWS_PROGRAM)}), wineEnvironment()};
   p.statusFile = WINE_STATUS_FILE;
   // A Wine process's start: on a loaded 2-core machine the window came
   // after 15 s where the desktop had started in under one.
-  p.probe = {WINE, "cmd", "/c", "exit"};
-  p.knownStderr = "freeglut (" + windowsPath(WINDOWS_DEMO) +
+  p.probe = {WINE_PROGRAM, "cmd", "/c", "exit"};
+  p.knownStderr = "freeglut (" + windowsPath(WINDOWS_PROGRAM) +
                   "): fgPlatformInitialize: CreateDC failed, Screen size info may be incorrect\r\n"
                   "This is quite likely caused by a bad '-display' parameter\r\n";
   p.frameInset = modes::FrameInset{4, 23};
@@ -249,7 +241,7 @@ class ConsoleTest : public DemoTest {
 // The console window is there from the start and stays while the window
 // changes mode; it goes with the program.
 TEST_F(ConsoleTest, StandsBesideTheWindowWhileTheProgramRuns) {
-  ASSERT_NO_FATAL_FAILURE(startInConsole(WINDOWS_DEMO));
+  ASSERT_NO_FATAL_FAILURE(startInConsole(WINDOWS_PROGRAM));
   ASSERT_NO_FATAL_FAILURE(expectFull());
   ASSERT_TRUE(harness::waitUntil([&] { return console().has_value(); }, scaled(DEADLINE)))
       << "no console window; windows: " << titles();
@@ -267,7 +259,7 @@ TEST_F(ConsoleTest, StandsBesideTheWindowWhileTheProgramRuns) {
 
 // The same check on the GUI variant finds no console: it can fail.
 TEST_F(ConsoleTest, IsNotThereForTheGuiVariant) {
-  ASSERT_NO_FATAL_FAILURE(startInConsole(GUI_VARIANT));
+  ASSERT_NO_FATAL_FAILURE(startInConsole(WINDOWS_GUI_VARIANT));
   ASSERT_NO_FATAL_FAILURE(expectFull());
   EXPECT_FALSE(
       harness::waitUntil([&] { return console().has_value(); }, scaled(milliseconds(3000))))

@@ -8,9 +8,6 @@
 using harness::milliseconds;
 using harness::Rect;
 
-const char* const DEMO_PROGRAM = SHAPES_DEMO;
-const char* const DEMO_PROGRAM_UNSANITIZED = SHAPES_DEMO_UNSANITIZED;
-
 void PrintTo(const Platform& p, std::ostream* out) { *out << p.name; }
 
 Platform builtProgram() {

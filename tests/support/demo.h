@@ -16,11 +16,8 @@
 #include <vector>
 
 #include "harness/harness.h"
+#include "support/build_values.h"
 #include "support/modes.h"
-
-// The path of the built program, and of its build without sanitizers.
-extern const char* const DEMO_PROGRAM;
-extern const char* const DEMO_PROGRAM_UNSANITIZED;
 
 // How long a test waits for what it expects to see, natively; a slower
 // platform's DemoTest waits Platform::slowdown times as long.
