@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # shapes_test() (tests/registration.cmake) registers what the table of
 # labels allows and stops the configure on anything else, in one line that
-# names it; a test's tools become its environment:
+# names it, as shapes_build_values() does what is not its pairs; a test's
+# tools become its environment:
 #   registration_test.sh SOURCE
 # Each case configures a project of its own (no compiler) whose tests/ and
 # tests/shipped/ folders register one test, with SOURCE's registration,
@@ -26,6 +27,9 @@ cases=(
   "a test with no command|tests|shapes_test(NAME A LABEL unit)|either NAME with COMMAND"
   "a name and a program|tests|shapes_test(NAME A PROGRAM b LABEL unit COMMAND true)|either NAME with COMMAND"
   "a misspelt keyword|tests|shapes_test(NAME A LABELS unit COMMAND true)|unknown arguments LABELS;unit"
+  "a path without its name|tests|shapes_build_values(t PATHS A /a /b)|PATHS A;/a;/b is not a list of NAME VALUE pairs"
+  "a value whose name is a path|tests|shapes_build_values(t PATHS /a A)|\"/a\" is not the name of a value"
+  "a count that is not a number|tests|shapes_build_values(t COUNTS N two)|N's count \"two\" is not a whole number"
 )
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
