@@ -27,7 +27,7 @@ cases=(
   "a test with no command|tests|shapes_test(NAME A LABEL unit)|either NAME with COMMAND"
   "a name and a program|tests|shapes_test(NAME A PROGRAM b LABEL unit COMMAND true)|either NAME with COMMAND"
   "a misspelt keyword|tests|shapes_test(NAME A LABELS unit COMMAND true)|unknown arguments LABELS;unit"
-  "a path without its name|tests|shapes_build_values(t PATHS A /a /b)|PATHS A;/a;/b is not a list of NAME VALUE pairs"
+  "a name left without its path|tests|shapes_build_values(t PATHS A /a /b)|PATHS A;/a;/b is not a list of NAME VALUE pairs"
   "a value whose name is a path|tests|shapes_build_values(t PATHS /a A)|\"/a\" is not the name of a value"
   "a count that is not a number|tests|shapes_build_values(t COUNTS N two)|N's count \"two\" is not a whole number"
 )
