@@ -13,11 +13,14 @@ extern const char* const DEMO_PROGRAM;
 // The built program without sanitizers, for valgrind.
 extern const char* const DEMO_PROGRAM_UNSANITIZED;
 
-// The harness's commands: shapes-snapshot, shapes-hold-desktop,
-// shapes-scene-check and shapes-icon-check.
+// shapes-snapshot, which saves a screenshot of a program's first settled
+// full-screen frame.
 extern const char* const SNAPSHOT_PROGRAM;
+// shapes-hold-desktop, which holds a virtual desktop open.
 extern const char* const HOLD_DESKTOP_PROGRAM;
+// shapes-scene-check, the scene check of a PNG file.
 extern const char* const SCENE_CHECK_PROGRAM;
+// shapes-icon-check, the icon check of a PNG file.
 extern const char* const ICON_CHECK_PROGRAM;
 
 // docs/kiosk.md, whose commands make the kiosk.
@@ -25,13 +28,16 @@ extern const char* const KIOSK_GUIDE;
 // tests/valgrind.supp, what valgrind is not to report.
 extern const char* const VALGRIND_SUPPRESSIONS;
 
-// The Windows program that scripts/windows built, and the same linked as a
-// GUI program (-mwindows): what the console checks must tell apart from it.
+// The Windows program that scripts/windows built.
 extern const char* const WINDOWS_PROGRAM;
+// The same linked as a GUI program (-mwindows): what the console checks
+// must tell apart from it.
 extern const char* const WINDOWS_GUI_VARIANT;
-// Wine, its wineserver and MinGW-w64's objdump.
+// Wine.
 extern const char* const WINE_PROGRAM;
+// Wine's wineserver, which ends a prefix's processes.
 extern const char* const WINESERVER_PROGRAM;
+// MinGW-w64's objdump, which reads a PE file's headers.
 extern const char* const MINGW_OBJDUMP;
 // The Wine prefix of this test run (the windows_wine_prefix fixture's).
 extern const char* const WINE_PREFIX;
@@ -42,19 +48,22 @@ extern const char* const WINE_EXIT_STATUS_SCRIPT;
 // (tests/support/slow_exit.cpp).
 extern const char* const SLOW_EXIT_LIBRARY;
 
-// qemu-user for arm64 and armhf, and the program of each architecture that
-// scripts/package --arch built.
+// qemu-user for arm64.
 extern const char* const QEMU_AARCH64;
+// qemu-user for armhf.
 extern const char* const QEMU_ARM;
+// The arm64 program that scripts/package --arch arm64 built.
 extern const char* const ARM64_PROGRAM;
+// The armhf program that scripts/package --arch armhf built.
 extern const char* const ARMHF_PROGRAM;
 
-// qemu-system-x86_64, and the folder where guest/image links each booted
-// row's guest.
+// qemu-system-x86_64, which boots the guests.
 extern const char* const QEMU_SYSTEM;
+// The folder where guest/image links each booted row's guest, ROW/.
 extern const char* const GUESTS_FOLDER;
-// The processors each booted row's test claims, which its guest is given.
+// The processors the kiosk's booted test claims, which its guest is given.
 extern const int KIOSK_PROCESSORS;
+// The processors GNOME's booted test claims, which its guest is given.
 extern const int GNOME_PROCESSORS;
 
 #endif
