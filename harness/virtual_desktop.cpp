@@ -274,6 +274,10 @@ void VirtualDesktop::startManager(const WindowManager& m) {
       if (part == m.copied) part = copy;
     }
   }
+  // X's socket folder, which the compositor's Xwayland would otherwise
+  // make: as its user's, which wlroots then refuses to others, or, as
+  // root, without others' write, which Xwayland itself then refuses.
+  if (m.kind == WindowManager::WAYLAND && geteuid() == 0) ensureXSocketFolder("/tmp/.X11-unix");
   if (!m.user.empty() && geteuid() == 0) {
     // It refuses root: its own user's HOME and XDG_RUNTIME_DIR, the rest
     // of ours only to pass through.
@@ -286,9 +290,6 @@ void VirtualDesktop::startManager(const WindowManager& m) {
         chown(runtime.c_str(), user->pw_uid, user->pw_gid) != 0)
       throw std::runtime_error("VirtualDesktop: cannot hand " + files_.path() + " to " + m.user);
     removeStaleLocks();
-    // X's socket folder, which an Xwayland of that user's would otherwise
-    // make and own, and wlroots then refuse to others.
-    ensureXSocketFolder("/tmp/.X11-unix");
     command.insert(command.begin(), {"setpriv", "--reuid=" + std::to_string(user->pw_uid),
                                      "--regid=" + std::to_string(user->pw_gid), "--clear-groups"});
   }
@@ -363,8 +364,7 @@ void VirtualDesktop::startManager(const WindowManager& m) {
          std::to_string(height_));
   }
   // freeglut looks for an EWMH window manager once, at start-up: be sure it is there.
-  if (m.ewmh &&
-      !waitUntil([&] { return announced(display_); }, START_LIMIT, milliseconds(10))) {
+  if (m.ewmh && !waitUntil([&] { return announced(display_); }, START_LIMIT, milliseconds(10))) {
     fail("did not announce itself");
   }
   if (!waitUntilManaging(display_)) fail("took no window in");

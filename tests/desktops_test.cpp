@@ -4,11 +4,15 @@
 // program asked, or the desktop's own convention or GLUT's fallback,
 // named, so that a change either way fails.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -210,6 +214,51 @@ INSTANTIATE_TEST_SUITE_P(Desktops, IdentityTest,
                          ::testing::ValuesIn(identityCases({on("openbox"), on("mutter"),
                                                             on("kwin")})),
                          identityCaseName);
+
+// --- A desktop where no X server has run yet ------------------------------
+
+// Where no X server has run since /tmp was made, X's socket folder is not
+// there, and a compositor's Xwayland, run as root, made it without others'
+// write and then refused it, and so did every Xwayland after it: mutter's
+// said "Directory \"/tmp/.X11-unix\" is not writable". Each Wayland
+// desktop of the tables starts in a mount namespace of its own, on an
+// empty /tmp.
+class FreshTmpTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FreshTmpTest, StartsWhereNoXServerHasRun) {
+  if (geteuid() != 0) GTEST_SKIP() << "a /tmp of its own takes root";
+  ASSERT_EQ(0, unshare(CLONE_NEWNS)) << "unshare: " << std::strerror(errno);
+  ASSERT_EQ(0, mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+      << "mount: " << std::strerror(errno);
+  ASSERT_EQ(0, mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777"))
+      << "mount: " << std::strerror(errno);
+  harness::VirtualDesktop screen(320, 240, GetParam());
+  EXPECT_NE(nullptr, screen.display());
+}
+
+// The desktops of `rows` whose compositor starts its own Xwayland.
+std::vector<std::string> waylandDesktops(const std::vector<Platform>& rows) {
+  std::vector<std::string> names;
+  for (const auto& p : rows) {
+    if (harness::windowManager(p.desktop).kind == harness::WindowManager::WAYLAND)
+      names.push_back(p.desktop);
+  }
+  return names;
+}
+
+// GoogleTest's names allow no "-".
+std::string desktopName(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name) {
+    if (c == '-') c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FreshTmpTest, ::testing::ValuesIn(waylandDesktops(desktops())),
+                         desktopName);
+INSTANTIATE_TEST_SUITE_P(Debian13, FreshTmpTest,
+                         ::testing::ValuesIn(waylandDesktops(debian13Desktops())), desktopName);
 
 // The tables above cover every desktop the harness can start: Debian 12's
 // each once, in the harness's order, then those Debian 13's alone has.
