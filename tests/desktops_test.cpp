@@ -194,6 +194,12 @@ std::vector<Platform> debian13Desktops() {
     auto departure = departures.find(name);
     rows.push_back(departure == departures.end() ? on(name) : on(name, departure->second));
     if (departure != departures.end()) departures.erase(departure);
+    // mutter 48 gives an X window its frame through a client of its own:
+    // on a loaded 2-core machine, a window that Down took out of full
+    // screen was still without it after 15 s (its client the frame's
+    // 528x529 at (11, 13), the case's start 0.56 s), and two of four
+    // 2-core runs failed on that step. Each wait is 4 times as long there.
+    if (name == "mutter-wayland") rows.back().slowdown = 4;
   }
   if (!departures.empty())
     throw std::logic_error("Debian 13's departures of " + departures.begin()->first +
@@ -221,15 +227,18 @@ INSTANTIATE_TEST_SUITE_P(Desktops, IdentityTest,
 // there, and a compositor's Xwayland, run as root, made it without others'
 // write and then refused it, and so did every Xwayland after it: mutter's
 // said "Directory \"/tmp/.X11-unix\" is not writable". Each Wayland
-// desktop of the tables starts in a mount namespace of its own, on an
+// desktop of the table starts in a mount namespace of its own, on an
 // empty /tmp.
 class FreshTmpTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(FreshTmpTest, StartsWhereNoXServerHasRun) {
   if (geteuid() != 0) GTEST_SKIP() << "a /tmp of its own takes root";
   ASSERT_EQ(0, unshare(CLONE_NEWNS)) << "unshare: " << std::strerror(errno);
-  ASSERT_EQ(0, mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
-      << "mount: " << std::strerror(errno);
+  // So that the /tmp mounted below is this process's alone.
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    if (errno == EINVAL) GTEST_SKIP() << "in a chroot, whose / is no mount of its own";
+    FAIL() << "mount: " << std::strerror(errno);
+  }
   ASSERT_EQ(0, mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777"))
       << "mount: " << std::strerror(errno);
   harness::VirtualDesktop screen(320, 240, GetParam());
@@ -255,10 +264,9 @@ std::string desktopName(const ::testing::TestParamInfo<std::string>& info) {
   return name;
 }
 
+// Debian 12's: Debian 13's run in a chroot (the newcomer label).
 INSTANTIATE_TEST_SUITE_P(Desktops, FreshTmpTest, ::testing::ValuesIn(waylandDesktops(desktops())),
                          desktopName);
-INSTANTIATE_TEST_SUITE_P(Debian13, FreshTmpTest,
-                         ::testing::ValuesIn(waylandDesktops(debian13Desktops())), desktopName);
 
 // The tables above cover every desktop the harness can start: Debian 12's
 // each once, in the harness's order, then those Debian 13's alone has.
