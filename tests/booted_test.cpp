@@ -342,8 +342,10 @@ TEST_F(GnomeTest, LoginStartsTheProgramFromItsDesktopEntry) {
                           "| sed -n 's/^GIO_LAUNCHED_DESKTOP_FILE=//p')\"")),
             firstLine(run("dpkg -L shapes-demo | grep '^/usr/share/applications/.*desktop$'")))
       << "not started from the package's desktop entry";
+  // The user's first gnome-shell: a process it forks is one more of that
+  // name until it runs another program (two pids, once in 7 runs).
   const std::string shell =
-      "$(pgrep -x -u \"$(sed -n 's/^AutomaticLogin=//p' "
+      "$(pgrep -o -x -u \"$(sed -n 's/^AutomaticLogin=//p' "
       "/etc/gdm3/daemon.conf)\" gnome-shell)";
   run("ls -l /proc/" + shell + "/fd | grep -q ' /dev/dri/card0$'");
 }
