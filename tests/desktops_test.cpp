@@ -194,12 +194,6 @@ std::vector<Platform> debian13Desktops() {
     auto departure = departures.find(name);
     rows.push_back(departure == departures.end() ? on(name) : on(name, departure->second));
     if (departure != departures.end()) departures.erase(departure);
-    // mutter 48 gives an X window its frame through a client of its own:
-    // on a loaded 2-core machine, a window that Down took out of full
-    // screen was still without it after 15 s (its client the frame's
-    // 528x529 at (11, 13), the case's start 0.56 s), and two of four
-    // 2-core runs failed on that step. Each wait is 4 times as long there.
-    if (name == "mutter-wayland") rows.back().slowdown = 4;
   }
   if (!departures.empty())
     throw std::logic_error("Debian 13's departures of " + departures.begin()->first +
