@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Desktops, IdentityTest,
 // said "Directory \"/tmp/.X11-unix\" is not writable". Each Wayland
 // desktop of the table starts in a mount namespace of its own, on an
 // empty /tmp.
-class FreshTmpTest : public ::testing::TestWithParam<std::string> {};
+class FreshTmpTest : public ::testing::TestWithParam<Platform> {};
 
 TEST_P(FreshTmpTest, StartsWhereNoXServerHasRun) {
   if (geteuid() != 0) GTEST_SKIP() << "a /tmp of its own takes root";
@@ -235,32 +235,23 @@ TEST_P(FreshTmpTest, StartsWhereNoXServerHasRun) {
   }
   ASSERT_EQ(0, mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777"))
       << "mount: " << std::strerror(errno);
-  harness::VirtualDesktop screen(320, 240, GetParam());
+  harness::VirtualDesktop screen(320, 240, GetParam().desktop);
   EXPECT_NE(nullptr, screen.display());
 }
 
-// The desktops of `rows` whose compositor starts its own Xwayland.
-std::vector<std::string> waylandDesktops(const std::vector<Platform>& rows) {
-  std::vector<std::string> names;
+// The rows of `rows` whose compositor starts its own Xwayland.
+std::vector<Platform> waylandDesktops(const std::vector<Platform>& rows) {
+  std::vector<Platform> wayland;
   for (const auto& p : rows) {
     if (harness::windowManager(p.desktop).kind == harness::WindowManager::WAYLAND)
-      names.push_back(p.desktop);
+      wayland.push_back(p);
   }
-  return names;
-}
-
-// GoogleTest's names allow no "-".
-std::string desktopName(const ::testing::TestParamInfo<std::string>& info) {
-  std::string name = info.param;
-  for (char& c : name) {
-    if (c == '-') c = '_';
-  }
-  return name;
+  return wayland;
 }
 
 // Debian 12's: Debian 13's run in a chroot (the newcomer label).
 INSTANTIATE_TEST_SUITE_P(Desktops, FreshTmpTest, ::testing::ValuesIn(waylandDesktops(desktops())),
-                         desktopName);
+                         [](const auto& info) { return info.param.name; });
 
 // The tables above cover every desktop the harness can start: Debian 12's
 // each once, in the harness's order, then those Debian 13's alone has.
