@@ -217,9 +217,16 @@ ensure_packages() {
   echo "installing: ${missing[*]}" >&2
   apt_update
   # Another install running on this machine (a second clone's tests) holds
-  # dpkg's lock: apt waits for it instead of failing at once.
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout="$APT_LOCK_TIMEOUT" \
-    install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+  # dpkg's lock: apt waits for it instead of failing at once. apt hands
+  # dpkg a terminal of its own and prints what dpkg says on its standard
+  # output (its lines ended as a terminal's, CR LF), a failure's reason too:
+  # kept, and its end shown on failure.
+  local said status=0
+  said=$(DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get \
+    -o DPkg::Lock::Timeout="$APT_LOCK_TIMEOUT" \
+    install -y -qq --no-install-recommends "${missing[@]}" </dev/null) || status=$?
+  [ $status -eq 0 ] || tr -d '\r' <<<"$said" | tail -n 20 >&2
+  return $status
 }
 
 # How long, in seconds, an install waits for another's lock: another
