@@ -100,7 +100,12 @@ chroot_base() {
       # and Perl (Debian 12). Its packages come through the package cache,
       # named to its apt in the environment, so that the base keeps no trace
       # of it.
-      if ! http_proxy=$proxy "$builder" --mode=root --variant=minbase --architectures="$arch" \
+      # The builder gets no descriptor of its callers' but the standard
+      # three: mmdebstrap hands apt a pipe by its number in a command for
+      # sh, and dash reads only 0 to 9 there, so that with enough of them
+      # held (a lock of a caller's, this one's) apt failed with "Bad fd
+      # number".
+      if ! http_proxy=$proxy only_standard_descriptors "$builder" --mode=root --variant=minbase --architectures="$arch" \
         --aptopt='Acquire::Check-Valid-Until "false"' --skip=cleanup/apt/lists \
         --aptopt='Acquire::Languages "none"' --hook-dir="$hooks/maybe-merged-usr" \
         "$release" "$work/base.tar" "$mirror" >"$work/log" 2>&1; then
@@ -114,6 +119,18 @@ chroot_base() {
     fi
   ) 9>"$cache/$name.lock" || return 1
   echo "$base"
+}
+
+# Runs "$@" with no descriptor open but standard input, output and error.
+only_standard_descriptors() {
+  (
+    local fd
+    for fd in /proc/$BASHPID/fd/*; do
+      fd=${fd##*/}
+      [ "$fd" -le 2 ] || exec {fd}>&-
+    done
+    exec "$@"
+  )
 }
 
 # Makes a fresh minbase system of release $1 in the new folder $3 from its

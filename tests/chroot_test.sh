@@ -5,8 +5,9 @@
 #       damaged is fetched again or refused by apt with its reason, and
 #       never reaches dpkg: a table of damages
 #   chroot_test.sh fresh CACHE
-#       a base is used again while it is younger than a week; older, it is
-#       made again, saying so
+#       a base is made by a caller that holds descriptors of its own, and
+#       is used again while it is younger than a week; older, it is made
+#       again, saying so
 #   chroot_test.sh mirror
 #       the archive is SHAPES_DEBIAN_MIRROR's when set, else the one this
 #       machine's apt sources name; with none there, it says so; of several,
@@ -82,8 +83,13 @@ case "$1" in
     done
     ;;
   fresh)
-    cache=$2
-    base=$(chroot_base bookworm "$cache") || fail "no bookworm base"
+    # A base made now, in a cache folder of the case's own served by the
+    # package cache's store, by a caller that holds descriptors 3 to 9.
+    cache=$work/cache
+    mkdir -p "$cache"
+    ln -s "$2/apt-cacher-ng" "$cache/apt-cacher-ng"
+    base=$(exec 3</dev/null 4</dev/null 5</dev/null 6</dev/null 7</dev/null 8</dev/null \
+      9</dev/null && chroot_base bookworm "$cache") || fail "no bookworm base"
     [ "$(chroot_base bookworm "$cache" 2>&1)" = "$base" ] || fail "the base made now is made again"
     # A stand-in for the base: the file's age is what is judged.
     copy="$work/base.tar"
