@@ -121,7 +121,9 @@ chroot_base() {
   echo "$base"
 }
 
-# Runs "$@" with no descriptor open but standard input, output and error.
+# Runs "$@" with no descriptor open but standard input, output and error:
+# what mmdebstrap runs in the systems it makes takes only 0 to 9
+# (chroot_base).
 only_standard_descriptors() {
   (
     local fd
