@@ -97,6 +97,16 @@ std::string joined(const std::vector<std::string>& lines) {
 // The first line of `text`.
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+// The last 40 lines the guest's serial console said, for a boot's failure:
+// a case that gives up on a boot may be ended by its test's limit before
+// the suite's end prints the whole console.
+std::string consoleEnd(const harness::Guest& guest) {
+  const std::string said = guest.console();
+  size_t from = said.size();
+  for (int lines = 0; from > 0 && lines <= 40; --from) lines += said[from - 1] == '\n';
+  return "\nthe serial console's last 40 lines:\n" + said.substr(from);
+}
+
 // Boots the row's guest, or gives none and says why in `failure`: each
 // case then fails in its SetUp, where GoogleTest would call the cases of
 // a suite whose set-up threw skipped.
@@ -151,7 +161,7 @@ std::string KioskTest::bootFailure_;
 TEST_F(KioskTest, SceneFullScreenAtTheOutputsOwnMode) {
   ASSERT_TRUE(waitForScene(*guest_, true, BOOT_LIMIT))
       << "no scene on the guest's screen " << BOOT_LIMIT.count()
-      << " ms after power-on:" << joined(screenMismatches(*guest_));
+      << " ms after power-on:" << joined(screenMismatches(*guest_)) << consoleEnd(*guest_);
   std::printf("the scene %ld ms after power-on\n", guest_->uptimeMs());
   int width = 0;
   int height = 0;
@@ -334,7 +344,8 @@ const milliseconds STEP_LIMIT(180000);
 TEST_F(GnomeTest, LoginStartsTheProgramFromItsDesktopEntry) {
   ASSERT_TRUE(harness::waitUntil([&] { return guest_->run("pgrep -x shapes-demo").status == 0; },
                                  BOOT_LIMIT, milliseconds(2000)))
-      << "the program did not start within " << BOOT_LIMIT.count() << " ms of power-on";
+      << "the program did not start within " << BOOT_LIMIT.count() << " ms of power-on"
+      << consoleEnd(*guest_);
   std::printf("the program started %ld ms after power-on\n", guest_->uptimeMs());
   const std::string environment = run("tr '\\0' '\\n' </proc/$(pgrep -x shapes-demo)/environ");
   EXPECT_NE(environment.find("XDG_SESSION_TYPE=wayland"), std::string::npos) << environment;
