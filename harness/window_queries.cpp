@@ -8,28 +8,38 @@ namespace harness {
 
 namespace {
 
-// Client windows: those a window manager has taken in (WM_STATE), and,
-// with no window manager, titled windows shown straight under the root.
-bool isClient(Display* display, Window window, bool topLevel) {
-  if (!longsProperty(display, window, atom(display, "WM_STATE"), atom(display, "WM_STATE"))
-           .empty()) {
-    return true;
-  }
-  if (!topLevel || windowTitle(display, window).empty()) return false;
+// Whether the window manager has taken `window` in (WM_STATE on it).
+bool managed(Display* display, Window window) {
+  return !longsProperty(display, window, atom(display, "WM_STATE"), atom(display, "WM_STATE"))
+              .empty();
+}
+
+// Whether `window`, a child of the root, is one shown there with no window
+// manager: titled, viewable and not override-redirect.
+bool shownUnmanaged(Display* display, Window window) {
+  if (windowTitle(display, window).empty()) return false;
   XWindowAttributes a{};
   bool ok = withoutXErrors(display, [&] { XGetWindowAttributes(display, window, &a); });
   return ok && a.map_state == IsViewable && !a.override_redirect;
 }
 
+// Client windows: those a window manager has taken in (WM_STATE), and,
+// with no window manager, titled windows shown straight under the root. A
+// titled child of the root that holds a window taken in is that window's
+// frame: mutter 48's frames client (mutter-x11-frames) gives each frame
+// its client's title.
 void collectClients(Display* display, Window window, int depth, std::vector<Window>& found) {
   auto tree = queryTree(display, window);
   if (!tree) return;
   for (Window child : tree->children) {
-    if (isClient(display, child, depth == 0)) {
+    if (managed(display, child)) {
       found.push_back(child);
-    } else if (depth < 2) {
-      collectClients(display, child, depth + 1, found);
+      continue;
     }
+    const size_t before = found.size();
+    if (depth < 2) collectClients(display, child, depth + 1, found);
+    if (depth == 0 && found.size() == before && shownUnmanaged(display, child))
+      found.push_back(child);
   }
 }
 

@@ -29,7 +29,9 @@ struct Rect {
 // "WxH+X+Y", for messages.
 std::string toString(const Rect& r);
 
-// The top-level client windows, in stacking order from the bottom.
+// The top-level client windows, in stacking order from the bottom: those
+// the window manager has taken in (WM_STATE), never a frame of its, even a
+// titled one; with no window manager, the titled windows shown under the root.
 std::vector<Window> clientWindows(Display* display);
 // The top-level client window whose title is `title`, if there is one.
 std::optional<Window> findWindow(Display* display, const std::string& title);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -251,6 +252,59 @@ std::vector<Platform> waylandDesktops(const std::vector<Platform>& rows) {
 
 // Debian 12's: Debian 13's run in a chroot (the newcomer label).
 INSTANTIATE_TEST_SUITE_P(Desktops, FreshTmpTest, ::testing::ValuesIn(waylandDesktops(desktops())),
+                         [](const auto& info) { return info.param.name; });
+
+// --- A window, not its manager's frame -----------------------------------
+
+// A plain X window, titled, under each desktop whose manager takes windows
+// in: once it shows (viewable, which in a frame is once the frame is), the
+// look-up by its title gives that very window, not the frame round it.
+// mutter 48's frames client (mutter-x11-frames) gives each frame its
+// client's title, and the look-up once took such a frame for the
+// program's window: after Down its tests saw the frame's 528x529 at
+// (11, 13), not marked full screen, for the program.
+class LookUpTest : public ::testing::TestWithParam<Platform> {};
+
+TEST_P(LookUpTest, FindsAPlainWindowNotItsFrame) {
+  harness::VirtualDesktop screen(640, 480, GetParam().desktop);
+  Display* d = screen.display();
+  const std::string title = "a plain window under " + GetParam().desktop;
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 300, 300, 0, 0, 0);
+  XStoreName(d, w, title.c_str());
+  XMapWindow(d, w);
+  XSync(d, False);
+  const Atom state = harness::atom(d, "WM_STATE");
+  ASSERT_TRUE(harness::waitUntil(
+      [&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(d, w, &a) != 0 && a.map_state == IsViewable &&
+               !harness::longsProperty(d, w, state, state).empty();
+      },
+      DEADLINE))
+      << "never shown and taken in";
+  std::optional<Window> found;
+  EXPECT_FALSE(harness::waitUntil(
+      [&] {
+        found = harness::findWindow(d, title);
+        return found != w;
+      },
+      milliseconds(1000)))
+      << "found " << (found ? std::to_string(*found) : "none") << ", not the window " << w
+      << " (frame " << harness::toString(harness::frameRect(d, w).value_or(harness::Rect{})) << ")";
+}
+
+// The rows of `rows` whose manager takes windows in: all but none.
+std::vector<Platform> managed(const std::vector<Platform>& rows) {
+  std::vector<Platform> taken;
+  for (const auto& p : rows) {
+    if (harness::windowManager(p.desktop).kind != harness::WindowManager::NONE) taken.push_back(p);
+  }
+  return taken;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LookUpTest, ::testing::ValuesIn(managed(desktops())),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Debian13, LookUpTest, ::testing::ValuesIn(managed(debian13Desktops())),
                          [](const auto& info) { return info.param.name; });
 
 // The tables above cover every desktop the harness can start: Debian 12's

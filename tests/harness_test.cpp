@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 // After gtest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include "harness/harness.h"
 #include "harness/x11.h"
@@ -586,6 +588,73 @@ TEST(HarnessTest, AWindowIsNoLookUntilItsFrameAgreesWithItsState) {
     SCOPED_TRACE(std::string(row.name) + ": " + modes::toString(row.seen));
     EXPECT_EQ(row.settled, modes::settled(row.seen, 1024, 768));
     EXPECT_EQ(row.fullScreen, modes::matches(row.seen, modes::Look{}, full));
+  }
+}
+
+// A look-up by title finds the window a manager took in (WM_STATE), never
+// the frame around it, not even a frame that bears its client's title, as
+// mutter 48's frames client gives every frame; with no manager, the titled
+// window shown under the root. Each layout is built by hand on a bare X
+// server, the manager's part (WM_STATE, the frames) played by the test.
+TEST(HarnessTest, LookUpFindsTheClientNotItsFrame) {
+  harness::VirtualDesktop screen(320, 240, "none");
+  Display* d = screen.display();
+  const Window root = DefaultRootWindow(d);
+  struct Layout {
+    const char* title;
+    bool takenIn;      // WM_STATE on the client
+    int frames;        // how many frame windows stand between it and the root
+    bool frameTitled;  // the outermost frame bears the client's title
+  };
+  const Layout layouts[] = {
+      {"shown with no manager", false, 0, false},
+      {"taken in where it is", true, 0, false},
+      {"in a frame", true, 1, false},
+      {"in a frame with its title (mutter 48)", true, 1, true},
+      {"two frames deep, the outer with its title", true, 2, true},
+  };
+  struct Built {
+    Window client;
+    std::vector<Window> frames;
+  };
+  std::vector<Built> built;
+  for (const Layout& layout : layouts) {
+    Built b;
+    Window parent = root;
+    for (int i = 0; i < layout.frames; ++i) {
+      b.frames.push_back(XCreateSimpleWindow(d, parent, 5, 5, 60, 60, 0, 0, 0));
+      parent = b.frames.back();
+    }
+    if (layout.frameTitled) XStoreName(d, b.frames.front(), layout.title);
+    b.client = XCreateSimpleWindow(d, parent, 0, 0, 40, 40, 0, 0, 0);
+    XStoreName(d, b.client, layout.title);
+    if (layout.takenIn) {
+      const Atom state = harness::atom(d, "WM_STATE");
+      const long normal[2] = {NormalState, 0};
+      XChangeProperty(d, b.client, state, state, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(normal), 2);
+    }
+    XMapWindow(d, b.client);
+    for (Window f : b.frames) XMapWindow(d, f);
+    built.push_back(b);
+  }
+  XSync(d, False);
+  ASSERT_TRUE(harness::waitUntil(
+      [&] {
+        for (const Built& b : built) {
+          XWindowAttributes a{};
+          if (XGetWindowAttributes(d, b.client, &a) == 0 || a.map_state != IsViewable) return false;
+        }
+        return true;
+      },
+      milliseconds(5000)));
+  const std::vector<Window> clients = harness::clientWindows(d);
+  for (size_t i = 0; i < built.size(); ++i) {
+    SCOPED_TRACE(layouts[i].title);
+    EXPECT_EQ(std::optional<Window>(built[i].client), harness::findWindow(d, layouts[i].title));
+    EXPECT_EQ(1, std::count(clients.begin(), clients.end(), built[i].client));
+    for (Window f : built[i].frames)
+      EXPECT_EQ(0, std::count(clients.begin(), clients.end(), f)) << "a frame counted as a client";
   }
 }
 
