@@ -182,11 +182,21 @@ std::vector<Platform> debian13Desktops() {
   labwc.moved = kind(Look::UNCHANGED, "labwc does not act on _NET_MOVERESIZE_WINDOW");
   labwc.closeIgnored = "labwc does not act on _NET_CLOSE_WINDOW";
 
-  // From a window, Down gives 500x500 at (25, 25), as mutter 43 does.
+  // From a window, Down gives 500x500 at (25, 25), as mutter 43 does. From
+  // full screen, where freeglut's resize comes before the frames client
+  // has put the window's title back (nearly always), mutter gives the size
+  // asked for to the frame; where after (20 ms between the full-screen
+  // toggle and the resize are enough), to the client, under its title, as
+  // asked. Until the title is back the window shows at the size asked for
+  // without it.
   Expectations mutter48;
   mutter48.downFromFull = at(25, 25, 500, 461,
                              "mutter 48 gives the size asked for as the window leaves full "
                              "screen to its frame, its 39-pixel title inside it");
+  mutter48.downFromFull.orAsked = true;
+  mutter48.unsteady =
+      "mutter 48 shows a window leaving full screen without its title until its frames client "
+      "puts the title back";
   std::map<std::string, Expectations> departures{
       {"labwc", labwc}, {"mutter-wayland", mutter48}, {"sway", swayTiles()}};
   std::vector<Platform> rows;
@@ -305,6 +315,66 @@ std::vector<Platform> managed(const std::vector<Platform>& rows) {
 INSTANTIATE_TEST_SUITE_P(Desktops, LookUpTest, ::testing::ValuesIn(managed(desktops())),
                          [](const auto& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Debian13, LookUpTest, ::testing::ValuesIn(managed(debian13Desktops())),
+                         [](const auto& info) { return info.param.name; });
+
+// --- mutter 48's Down from full screen, without the program ---------------
+
+// A plain X window that leaves full screen and is then resized as freeglut
+// resizes on Down, each request once the one before has shown: a resize
+// that reaches mutter 48 once its frames client has put the title back
+// goes to the client, under its title, as asked. freeglut's resize, which
+// comes with its full-screen toggle, nearly always comes before the title
+// and goes to the frame (the row's departure), which is why either counts
+// there.
+class LateResizeTest : public ::testing::TestWithParam<Platform> {};
+
+TEST_P(LateResizeTest, GoesToTheClientUnderItsTitle) {
+  const int width = 1024, height = 768;
+  harness::VirtualDesktop screen(width, height, GetParam().desktop);
+  Display* d = screen.display();
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 300, 300, 0, 0, 0);
+  XStoreName(d, w, "a plain window leaving full screen");
+  XMapWindow(d, w);
+  XSync(d, False);
+  const long add = 1, remove = 0, application = 1;
+  const long full = static_cast<long>(harness::atom(d, "_NET_WM_STATE_FULLSCREEN"));
+  auto title = [&] {
+    auto extents = harness::frameExtents(d, w);
+    return extents ? extents->top : 0;
+  };
+  modes::Context fullScreen;
+  fullScreen.screenWidth = width;
+  fullScreen.screenHeight = height;
+  auto looks = [&](const modes::Context& c) {
+    auto now = modes::see(d, w);
+    return now && modes::matches(*now, modes::Look{}, c);
+  };
+  ASSERT_TRUE(harness::waitUntil([&] { return title() > 0; }, DEADLINE)) << "never framed";
+  const int framed = title();
+  harness::sendRootMessage(d, w, "_NET_WM_STATE", {add, full, 0, application});
+  ASSERT_TRUE(harness::waitUntil([&] { return looks(fullScreen); }, DEADLINE))
+      << "never full screen: " << modes::toString(modes::see(d, w).value_or(modes::Seen{}));
+  harness::sendRootMessage(d, w, "_NET_WM_STATE", {remove, full, 0, application});
+  ASSERT_TRUE(harness::waitUntil([&] { return !harness::isFullScreen(d, w) && title() == framed; },
+                                 DEADLINE))
+      << "its title never came back";
+  XMoveWindow(d, w, 25, 25);
+  XResizeWindow(d, w, 500, 500);
+  XFlush(d);
+  modes::Context down = fullScreen;
+  down.asked = harness::Rect{25, 25, 500, 500};
+  EXPECT_TRUE(harness::waitUntilSteady([&] { return looks(down); }, milliseconds(1000), DEADLINE))
+      << modes::toString(modes::see(d, w).value_or(modes::Seen{}));
+}
+
+// mutter 48, Debian 13's.
+INSTANTIATE_TEST_SUITE_P(Debian13, LateResizeTest, ::testing::ValuesIn([] {
+                           std::vector<Platform> rows;
+                           for (const auto& p : debian13Desktops()) {
+                             if (p.desktop == "mutter-wayland") rows.push_back(p);
+                           }
+                           return rows;
+                         }()),
                          [](const auto& info) { return info.param.name; });
 
 // The tables above cover every desktop the harness can start: Debian 12's
