@@ -175,6 +175,38 @@ TEST(WineExitStatusTest, IsWindowsOwnWhenTheExitIsSlow) {
   EXPECT_EQ("3\r\n", harness::readFile(dir.file("status")));
 }
 
+// The line Wine prints when a thread of one of its processes faults on
+// reading `target` at `address` and nothing handles it, as kernelbase
+// writes it.
+std::string wineFaultLine(const std::string& target, const std::string& address,
+                          const std::string& thread) {
+  return "wine: Unhandled page fault on read access to " + target + " at address " + address +
+         " (thread " + thread + "), starting debugger...\n";
+}
+
+// `text` with `line` put in at `at`.
+std::string withLineAt(std::string text, const std::string& line, std::size_t at) {
+  return text.insert(at, line);
+}
+
+// Wine's own race as its session starts, which the program has no part in
+// (docs/windows.md): winedevice.exe reports its service group running
+// before its ntoskrnl.exe has made the PnP manager's driver object, and
+// services.exe then has it load the group's first driver (wineusb.sys),
+// whose root device ntoskrnl.exe creates for the PnP manager: while that
+// is still NULL, IoCreateDevice reads NULL's DeviceObject and the thread
+// faults. Every process of Wine's session writes to the standard error of
+// the command that started the session, here the program's; the program
+// runs on. The address is that read's in the ntoskrnl.exe of Debian's Wine
+// 8.0~repack-4, which Wine loads at its own base: another Wine's line, or
+// another fault, is not this one. The thread's number is all that changes.
+KnownLine wineDeviceRace() {
+  const std::string thread = "THREAD";
+  const std::string line = wineFaultLine("0000000000000008", "000000031CAA2391", thread);
+  const auto at = line.find(thread);
+  return {line.substr(0, at), line.substr(at + thread.size())};
+}
+
 // The program started from a command prompt, as cmd starts it. freeglut warns,
 // with Windows' line ends, that it could not open a device context for the
 // screen: that warning is freeglut's, about Wine, not the program's. Wine
@@ -192,11 +224,76 @@ Platform wine() {
   p.knownStderr = "freeglut (" + windowsPath(WINDOWS_PROGRAM) +
                   "): fgPlatformInitialize: CreateDC failed, Screen size info may be incorrect\r\n"
                   "This is quite likely caused by a bad '-display' parameter\r\n";
+  p.knownLines = {wineDeviceRace()};
   p.frameInset = modes::FrameInset{4, 23};
   return p;
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, CoreTest, ::testing::ValuesIn(coreCases({wine()})), coreCaseName);
+
+// --- What Wine prints of its own ---------------------------------------------
+
+struct WineOutputCase {
+  std::string name;
+  std::string printed;  // the whole of standard error
+  bool accepted;        // as Wine's output with nothing of the program's
+};
+void PrintTo(const WineOutputCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<WineOutputCase> wineOutputCases() {
+  const std::string freeglut = wine().knownStderr;
+  const std::string race = wineFaultLine("0000000000000008", "000000031CAA2391", "007c");
+  const std::string warning = "fgPlatformInitialize";
+  const std::size_t split = freeglut.find(warning);
+  return {
+      {"FreeglutsWarningAlone", freeglut, true},
+      {"TheRaceFirst", race + freeglut, true},  // as a 2-core run of f5b35a2 printed it
+      {"TheRaceLast", withLineAt(freeglut, race, freeglut.size()), true},
+      // Between two of freeglut's writes: another process writes it whole.
+      {"TheRaceWithinFreeglutsLine", withLineAt(freeglut, race, split), true},
+      {"TheRaceInAnotherThread",
+       wineFaultLine("0000000000000008", "000000031CAA2391", "01a4") + freeglut, true},
+      {"TheRaceTwice", race + race + freeglut, false},
+      {"TheRaceWithoutFreeglutsWarning", race, false},
+      {"AnotherAddress", wineFaultLine("0000000000000008", "000000031CAA2392", "007c") + freeglut,
+       false},
+      {"AnotherTarget", wineFaultLine("0000000000000010", "000000031CAA2391", "007c") + freeglut,
+       false},
+      {"TheProgramsOwnFault",
+       wineFaultLine("0000000000000008", "0000000140001542", "0024") + freeglut, false},
+      {"AWriteFault",
+       "wine: Unhandled page fault on write access to 0000000000000008 at address "
+       "000000031CAA2391 (thread 007c), starting debugger...\n" +
+           freeglut,
+       false},
+      {"AShortThreadNumber", wineFaultLine("0000000000000008", "000000031CAA2391", "7c") + freeglut,
+       false},
+      {"NoThread",
+       "wine: Unhandled page fault on read access to 0000000000000008 at address "
+       "000000031CAA2391 (thread ), starting debugger...\n" +
+           freeglut,
+       false},
+      {"WithoutItsLineEnd", freeglut + race.substr(0, race.size() - 1), false},
+      {"WithWindowsLineEnd", race.substr(0, race.size() - 1) + "\r\n" + freeglut, false},
+      {"AnythingElse", race + freeglut + "shapes-demo\n", false},
+  };
+}
+
+class WineOutputTest : public ::testing::TestWithParam<WineOutputCase> {};
+
+// Wine's race is taken as the platform's only in the very form Wine prints
+// it, once, and excuses nothing else.
+TEST_P(WineOutputTest, IsTakenOnlyAsWinePrintsIt) {
+  const Platform platform = wine();
+  EXPECT_EQ(GetParam().accepted,
+            platform.knownStderr == withoutKnownLines(GetParam().printed, platform.knownLines))
+      << ::testing::PrintToString(GetParam().printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Printed, WineOutputTest, ::testing::ValuesIn(wineOutputCases()),
+                         [](const ::testing::TestParamInfo<WineOutputCase>& info) {
+                           return info.param.name;
+                         });
 
 // --- The window's icon -------------------------------------------------------
 

@@ -10,6 +10,22 @@ using harness::Rect;
 
 void PrintTo(const Platform& p, std::ostream* out) { *out << p.name; }
 
+std::string withoutKnownLines(std::string text, const std::vector<KnownLine>& lines) {
+  for (const KnownLine& line : lines) {
+    for (auto at = text.find(line.before); at != std::string::npos;
+         at = text.find(line.before, at + 1)) {
+      const auto number = at + line.before.size();
+      const auto end = text.find_first_not_of("0123456789abcdef", number);
+      if (end != std::string::npos && end - number >= 4 &&
+          text.compare(end, line.after.size(), line.after) == 0) {
+        text.erase(at, end + line.after.size() - at);
+        break;
+      }
+    }
+  }
+  return text;
+}
+
 Platform builtProgram() {
   Platform p;
   p.name = "Linux";
@@ -58,7 +74,8 @@ void DemoTest::start(int width, int height, std::vector<std::string> args, milli
 void DemoTest::TearDown() {
   if (demo && quiet) {
     EXPECT_EQ("", stdoutText()) << "printed on standard output";
-    EXPECT_EQ(platform.knownStderr, stderrText()) << "printed on standard error";
+    EXPECT_EQ(platform.knownStderr, withoutKnownLines(stderrText(), platform.knownLines))
+        << "printed on standard error, all of it: " << ::testing::PrintToString(stderrText());
   }
 }
 

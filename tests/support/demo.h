@@ -38,6 +38,20 @@ struct Launch {
   std::vector<std::string> env;
 };
 
+// A line that the platform itself may print on standard error besides
+// Platform::knownStderr: written whole, in one write, by a process of the
+// platform's own, and so anywhere among the program's output. It is exact
+// but for one number within it, of 4 or more lowercase hexadecimal digits
+// (as Wine numbers threads).
+struct KnownLine {
+  std::string before;  // the line up to that number
+  std::string after;   // the rest of it, its end included
+};
+
+// `text` without the first place where each of `lines` is: what is left
+// for a test to judge. A line printed twice leaves the second.
+std::string withoutKnownLines(std::string text, const std::vector<KnownLine>& lines);
+
 // What each step ends in on a desktop: as asked, or the desktop's named
 // departure.
 struct Expectations {
@@ -70,6 +84,9 @@ struct Platform {
   Expectations expect = {};         // what each step ends in there
   // What the platform itself prints on standard error; the program adds nothing.
   std::string knownStderr;
+  // What else the platform may print there, each line at most once; each
+  // is declared with why.
+  std::vector<KnownLine> knownLines;
   // Where GLUT's window position lies, when not at the window manager's frame.
   std::optional<modes::FrameInset> frameInset;
   // For a platform where the wait status of the process the harness starts
@@ -110,7 +127,7 @@ class DemoTest : public ::testing::Test {
   // waits that follow (STARTS_OF_PATIENCE).
   void start(int width, int height, std::vector<std::string> args = {},
              harness::milliseconds patience = DEADLINE);
-  // Checks that the program printed nothing (beyond the platform's known line).
+  // Checks that the program printed nothing (beyond what the platform prints).
   void TearDown() override;
 
   std::string stdoutText() const;
